@@ -565,13 +565,21 @@ int hello(robj *ro)
     return 0;
 }
 
-int claimContext(robj *ro)
+/*
+ * The object reads its link from here on, and the pushes met on it are the object's: whichever
+ * road the link came by (a new connection, the pool, a reconnect), an invalidation read with a
+ * reply is applied, never taken for the reply.
+ */
+void claimContext(robj *ro)
 {
     redisContext *c = ro->link.ctx;
-    kelvoAssert(c != nullptr && (c->privdata == nullptr || c->privdata == ro));
+    kelvoAssert(c != nullptr);
+    if (c->privdata == ro && c->push_cb == kelvoPushCb) {
+        return;
+    }
+    kelvoAssert(c->privdata == nullptr || c->privdata == ro);
     c->privdata = ro;
     redisSetPushCallback(c, kelvoPushCb);
-    return 0;
 }
 
 /* Connect and handshake from a closed link; an I/O or EOF failure of the handshake gets one new connect. */
@@ -782,6 +790,9 @@ int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
         }
     }
 
+    if (link.ctx) {
+        claimContext(ro);
+    }
     /* Queueing into a batch asks nothing of the link, nor of the clock: upkeep waits for the batch's end. */
     if (batch && link.ctx && wanted <= link.state && link.state == KELVO_LINK_READY && ro->info.db == link.db) {
         return 0;
@@ -842,7 +853,7 @@ bool kelvoTimeoutArgumentValid(double seconds) { return !std::isnan(seconds) && 
 /* Builds information and link in one step; -1 with an exception pending and `info` released. */
 int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoOptionWord flags, zend_string *host,
                  zend_long port, double connectTimeout, double readTimeout, uint32_t db, zend_string *user,
-                 zend_string *pass, HashTable *context, void *owner, struct timeval keptReadTimeout)
+                 zend_string *pass, HashTable *context, struct timeval keptReadTimeout)
 {
     redisInfo info = {};
     kelvoLink link = {};
@@ -864,7 +875,6 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
         kelvoRedisInfoRelease(&info);
         return -1;
     }
-    link.ctx->privdata = owner;
     *outInfo = info;
     *outLink = link;
     return 0;
@@ -931,8 +941,12 @@ int connectNow(robj *ro, const Settings &s)
 {
     dropLink(ro, 0);
     struct timeval kept = releaseInfoKeepTimeout(&ro->info);
-    return kelvoConnect(&ro->info, &ro->link, s.persistent, ro->opts.flags, s.host, s.port, s.connectTimeout,
-                        s.readTimeout, uint32_t(s.db), s.user, s.pass, s.context, ro, kept);
+    if (kelvoConnect(&ro->info, &ro->link, s.persistent, ro->opts.flags, s.host, s.port, s.connectTimeout,
+                     s.readTimeout, uint32_t(s.db), s.user, s.pass, s.context, kept) != 0) {
+        return -1;
+    }
+    claimContext(ro);
+    return 0;
 }
 
 /* The constructor's single-array form: host, port and timeouts, and the array as context. */

@@ -73,13 +73,14 @@ void kelvoConnectOptionsRelease(kelvoConnectOptions *opts);
 int kelvoSetContextOptions(robj *ro, HashTable *context);
 
 /*
- * Builds connection information and opens its link into `outInfo`/`outLink`, the context's
- * private data set to `owner`. A zero `readTimeout` takes `keptReadTimeout`. -1 with a
- * Kelvo\Exception pending (KELVO_ERR_CONFIG for bad settings, else the link's failure).
+ * Builds connection information and opens its link into `outInfo`/`outLink`. The link has no
+ * owner yet: it drops pushes until its owner claims it. A zero `readTimeout` takes
+ * `keptReadTimeout`. -1 with a Kelvo\Exception pending (KELVO_ERR_CONFIG for bad settings, else
+ * the link's failure).
  */
 int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoOptionWord flags, zend_string *host,
                  zend_long port, double connectTimeout, double readTimeout, uint32_t db, zend_string *user,
-                 zend_string *pass, HashTable *context, void *owner, struct timeval keptReadTimeout);
+                 zend_string *pass, HashTable *context, struct timeval keptReadTimeout);
 
 /*
  * Readies the object's link: at least `wanted` (KELVO_LINK_CONNECTED or KELVO_LINK_READY).

@@ -29,16 +29,14 @@ struct kelvoConnectionPool {
 
 int ctxKey(const redisContext *ctx, char (&buf)[48]) { return snprintf(buf, sizeof buf, "%lx", (unsigned long)ctx); }
 
-/* The identity with the hash of the secrets, whatever the object's flags, and the database the
- * link waits on: a session kept in a database of its own takes a link already there. */
-int poolKey(const zend_string *identity, uint64_t secrets, uint32_t db, char *buf, size_t size)
+/* The identity with the hash of the secrets, whatever the object's flags. One pool per server
+ * whatever the database: an idle link holds a writer place of the server's cached database set,
+ * and a process keeps no more of them idle than it had links open at once. */
+int poolKey(const zend_string *identity, uint64_t secrets, char *buf, size_t size)
 {
-    char secret[32] = "", database[24] = "";
-    if (!strstr(ZSTR_VAL(identity), "&secret="))
-        snprintf(secret, sizeof secret, "&secret=%016" PRIx64, secrets);
-    if (db)
-        snprintf(database, sizeof database, "&db=%u", db);
-    return snprintf(buf, size, "%s%s%s", ZSTR_VAL(identity), secret, database);
+    if (strstr(ZSTR_VAL(identity), "&secret="))
+        return snprintf(buf, size, "%s", ZSTR_VAL(identity));
+    return snprintf(buf, size, "%s&secret=%016" PRIx64, ZSTR_VAL(identity), secrets);
 }
 
 void poolDtor(zend_resource *res);
@@ -68,6 +66,27 @@ void poolRemove(kelvoPLink *plink)
             return;
         }
     }
+}
+
+/*
+ * Takes a record off the pool's list, or null: the oldest of this process's on database `db`
+ * (a session kept in a database of its own sends no SELECT), else the oldest of all.
+ */
+kelvoPLink *poolTake(kelvoConnectionPool *pool, uint32_t db, pid_t pid)
+{
+    zend_llist_element *chosen = pool->links.tail;
+    for (zend_llist_element *e = pool->links.tail; e; e = e->prev) {
+        const kelvoPLink *plink = *reinterpret_cast<kelvoPLink **>(e->data);
+        if (plink->db == db && plink->pid == pid) {
+            chosen = e;
+            break;
+        }
+    }
+    if (!chosen)
+        return nullptr;
+    kelvoPLink *plink = *reinterpret_cast<kelvoPLink **>(chosen->data);
+    zend_llist_del_element(&pool->links, chosen->data, [](void *a, void *b) { return int(a == b); });
+    return plink;
 }
 
 /* Takes the oldest record of the pool off its list, or null. */
@@ -175,7 +194,7 @@ void kelvoLinkRelease(kelvoLink *link, int closing)
                     c->obuf.len == c->obuf.pos && !link->rawState && link->pid == kelvoGetPid() && c->fd > 0 &&
                     link->db == link->homeDb;
     char key[kelvoIdentityMax];
-    int n = poolable ? poolKey(link->key, link->secrets, link->homeDb, key, sizeof key) : -1;
+    int n = poolable ? poolKey(link->key, link->secrets, key, sizeof key) : -1;
     if (n < 0 || n >= int(sizeof key)) {
         kelvoLinkFree(link);
         return;
@@ -236,9 +255,9 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
     zend_string *id = zend_string_init(identity, size_t(idn), 0);
     uint64_t secrets = kelvoLinkSecretsHash(info);
     char key[kelvoIdentityMax];
-    int n = poolKey(id, secrets, info->db, key, sizeof key);
+    int n = poolKey(id, secrets, key, sizeof key);
     kelvoConnectionPool *pool = n > 0 && n < int(sizeof key) ? poolFind(key, size_t(n), false) : nullptr;
-    while (kelvoPLink *plink = pool ? poolTakeOldest(pool) : nullptr) {
+    while (kelvoPLink *plink = pool ? poolTake(pool, info->db, pid) : nullptr) {
         if (plink->pid != pid) {
             closeRecord(plink, false);
             continue;
@@ -284,7 +303,7 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
         link->tracking = plink->tracking;
         link->pid = pid;
         plink->inUse = 1;
-        redisSetPushCallback(link->ctx, nullptr);
+        /* Until its taker claims it, the link drops pushes as in the pool: none is ever read as a reply. */
         redisSetTimeout(link->ctx, info->readTimeout);
         return 0;
     }

@@ -2,17 +2,19 @@
  * The persistent link pool: links that outlive the objects that used them,
  * per process, keyed by the server identity plus a hash of the credentials
  * and TLS settings (a link authenticated with one password, certificate or
- * verification level never serves another) and the database the link waits
- * on (a session kept in a database of its own sends no SELECT per request),
- * and the process's table of
+ * verification level never serves another), whatever the database: a taker
+ * gets the oldest link on its database when there is one (a session kept in
+ * a database of its own sends no SELECT per request), else the oldest; so
+ * the idle links of a process, each a writer of the server's cached set, are
+ * never more than it had open at once. And the process's table of
  * persistent contexts (`plinks`) that the signal reader walks.
  *
  * One record (`kelvoPLink`) per persistent context, made when the link is
  * first stashed and freed when it is closed; the pool lists and `plinks`
  * point at that one record, so what the signal reader sees is always the
  * link's current endpoint, set and lease. A record taken by an object is
- * marked in use and never armed. A stashed link is on the database of its
- * pool key: its last user selected it again before handing the link back.
+ * marked in use and never armed. A stashed link is on the database its
+ * last taker wanted (`db`): that one selected it again before handing it back.
  *
  * One process, no locks; `plinks` changes only while no link is armed or
  * with signals deferred. Engine side.
@@ -80,7 +82,8 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid);
 /* Forgets the record of a context being closed by its link (kelvoLinkFree). */
 void kelvoPLinkForget(redisContext *ctx);
 
-/* The push callback of stashed links: releases the push. */
+/* The push callback of stashed links, and of a taken one until its taker claims it: releases the
+ * push (a push is never read as a reply; idle links' invalidations are read by the delivery). */
 void kelvoPushAutoFree(void *privdata, void *reply);
 
 /* Records of this process, for the delivery's walks. */

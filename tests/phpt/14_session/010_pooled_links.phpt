@@ -1,5 +1,5 @@
 --TEST--
-Pooled shard links: links wait in the pool by database, so the next session in the same database takes the link again without a new connection, handshake or SELECT; whatever database, batch or watched keys the link's last user left, its next user works on the database it asked for; a link logged in with one password never serves another
+Pooled shard links: a link waits in the pool on the database its last user wanted, so the next session in the same database takes it again without a new connection, handshake or SELECT, and a user of another database takes the same link with one SELECT rather than a connection of its own; whatever database, batch or watched keys the link's last user left, its next user works on the database it asked for; a link logged in with one password never serves another
 --EXTENSIONS--
 kelvo
 session
@@ -128,9 +128,9 @@ connections 1, hello 1, select 1
 string(6) "n|i:5;"
 what the link's last user left, and where its next user's write lands:
 a session in database 11; next, a client on database 0: database 0; queued: nowhere
-  connections 1, hello 1, select 0
+  connections 0, hello 0, select 1
 a client moved to database 3 by select(); next, a session in database 11: database 11; queued: nowhere
-  connections 0, hello 0, select 0
+  connections 0, hello 0, select 1
 a client on database 7 with SELECT 0 queued in an unsent pipeline; next, a client on database 7: database 7; queued: nowhere
   connections 0, hello 0, select 0
 a client on database 0 with SELECT 3 inside a MULTI never executed; next, a session in database 0: database 0; queued: nowhere
