@@ -112,11 +112,14 @@ bool startsWith(const kelvoReply *reply, const char *prefix)
     return ZSTR_LEN(reply->v.str) >= n && memcmp(ZSTR_VAL(reply->v.str), prefix, n) == 0;
 }
 
-uint32_t slotOf(const kelvoCommandInfo *row, const kelvoQuerySet *rqs, const rrc *req)
+/* The slot of the command's key: its first argument, or where the row's locator finds the key. */
+uint32_t slotOf(const kelvoClusterCommandEntry *route, const kelvoCommandInfo *row, const kelvoQuerySet *rqs,
+                const rrc *req)
 {
     if (row->type == KELVO_CMDTYPE_CACHED && !(req->flags & KELVO_INITIALIZED))
         return rqs->nkeys ? kelvoClusterHashKey(ZSTR_VAL(rqs->keys[0]), ZSTR_LEN(rqs->keys[0])) : 0;
-    return req->pos > 1 ? kelvoClusterHashKey(kelvoRespCmdArg(req, 1), req->args[1].len) : 0;
+    uint64_t at = route->keyAt ? route->keyAt(req) : 1;
+    return req->pos > at ? kelvoClusterHashKey(kelvoRespCmdArg(req, at), req->args[at].len) : 0;
 }
 
 /* A cached read's request, made from its query set when it first has to go out. */
@@ -635,7 +638,7 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
             return runSplit(road, rqs, req, subs, return_value);
         releaseSubs(subs, 0);
     }
-    uint32_t slot = route->callback ? 0 : slotOf(row, rqs, req);
+    uint32_t slot = route->callback ? 0 : slotOf(route, row, rqs, req);
     return runOne(road, rqs, req, node, slot, return_value);
 }
 
@@ -699,13 +702,13 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         kelvoQuerySetStart(&rqs, flags, cmd);
         built = row->cached.queryFn(execute_data, return_value, &rqs, tmpl) == 0;
         if (built)
-            node = cobj->slots[slotOf(row, &rqs, &req)];
+            node = cobj->slots[slotOf(route, row, &rqs, &req)];
     } else {
         kelvoQuerySetClear(&rqs);
         kelvoRespCmdInitCmd(&req, flags, cmd);
         built = row->std.respFn(execute_data, return_value, &req, tmpl) == 0;
         if (built)
-            node = cobj->slots[slotOf(row, &rqs, &req)];
+            node = cobj->slots[slotOf(route, row, &rqs, &req)];
     }
     int rc = -1;
     if (built && !EG(exception))
