@@ -35,6 +35,7 @@ constexpr uint8_t KELVO_NODE_READY = 0x2;     /* replica: ROLE accepted and READ
 constexpr uint8_t KELVO_NODE_UNHEALTHY = 0x4; /* replica skipped until its health is asked again */
 constexpr uint8_t KELVO_NODE_JOINED = 0x8;    /* entered the open cluster transaction (its MULTI may since be lost) */
 constexpr uint8_t KELVO_NODE_WATCHING = 0x10; /* holds keys watched through the cluster (the watch may since be lost) */
+constexpr uint8_t KELVO_NODE_ASKING = 0x20;   /* entered its block after ASKING: takes commands of a slot it imports */
 
 struct kelvoClusterNode {
     robj ro;                 /* the node's client state; never a PHP object */
