@@ -35,6 +35,7 @@ constexpr uint8_t KELVO_NODE_READY = 0x2;     /* replica: ROLE accepted and READ
 constexpr uint8_t KELVO_NODE_UNHEALTHY = 0x4; /* replica skipped until its health is asked again */
 constexpr uint8_t KELVO_NODE_JOINED = 0x8;    /* entered the open cluster transaction (its MULTI may since be lost) */
 constexpr uint8_t KELVO_NODE_WATCHING = 0x10; /* holds keys watched through the cluster (the watch may since be lost) */
+constexpr uint8_t KELVO_NODE_ASKING = 0x20;   /* entered its block after ASKING: takes commands of a slot it imports */
 
 struct kelvoClusterNode {
     robj ro;                 /* the node's client state; never a PHP object */
@@ -72,15 +73,23 @@ kelvoClusterObject *kelvoClusterGetObjectZObj(zend_object *object);
 using kelvoClusterCallback = int (*)(zend_execute_data *execute_data, zval *return_value, rrc *req, zend_long *node,
                                      kelvoClusterObject *cobj);
 
+/*
+ * Finds the key that routes a command whose first argument is no key (a script, an option
+ * word): the index of that argument in the built request, or 1 (the first argument) when the
+ * request names no key. Reads the request only.
+ */
+using kelvoClusterKeyLocator = uint64_t (*)(const rrc *req);
+
 struct kelvoClusterCommandEntry {
-    kelvoClusterCallback callback; /* null for commands routed by the slot of their first argument */
+    kelvoClusterCallback callback; /* null for commands routed by the slot of a key */
     int32_t cmd;                   /* the row's own id; a row in use holds its index */
     uint32_t flags;                /* kelvoClusterCommandFlags; 0: not offered by the cluster client */
+    kelvoClusterKeyLocator keyAt;  /* null: the first argument is the key */
 };
 
 /* Indexed by command id (generated from the catalogue). */
 extern const kelvoClusterCommandEntry kelvoClusterCommandTable[];
-/* The row rawCommand uses for a name without an id: no callback, cmd -1, ROUTABLE. */
+/* The row rawCommand uses for a name without an id: no callback, cmd -1, ROUTABLE, no locator. */
 extern const kelvoClusterCommandEntry kelvoClusterUnknownCmd;
 /* The row of an id; fatal when the id is out of range or the row holds another id. */
 const kelvoClusterCommandEntry *kelvoGetClusterCommandRCmd(int cmd);

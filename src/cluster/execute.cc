@@ -112,11 +112,14 @@ bool startsWith(const kelvoReply *reply, const char *prefix)
     return ZSTR_LEN(reply->v.str) >= n && memcmp(ZSTR_VAL(reply->v.str), prefix, n) == 0;
 }
 
-uint32_t slotOf(const kelvoCommandInfo *row, const kelvoQuerySet *rqs, const rrc *req)
+/* The slot of the command's key: its first argument, or where the row's locator finds the key. */
+uint32_t slotOf(const kelvoClusterCommandEntry *route, const kelvoCommandInfo *row, const kelvoQuerySet *rqs,
+                const rrc *req)
 {
     if (row->type == KELVO_CMDTYPE_CACHED && !(req->flags & KELVO_INITIALIZED))
         return rqs->nkeys ? kelvoClusterHashKey(ZSTR_VAL(rqs->keys[0]), ZSTR_LEN(rqs->keys[0])) : 0;
-    return req->pos > 1 ? kelvoClusterHashKey(kelvoRespCmdArg(req, 1), req->args[1].len) : 0;
+    uint64_t at = route->keyAt ? route->keyAt(req) : 1;
+    return req->pos > at ? kelvoClusterHashKey(kelvoRespCmdArg(req, at), req->args[at].len) : 0;
 }
 
 /* A cached read's request, made from its query set when it first has to go out. */
@@ -175,18 +178,115 @@ bool answerFromCache(const Road &road, robj *ro, kelvoQuerySet *rqs, zval *out, 
     return true;
 }
 
-/* Queues the command on its node inside the cluster's transaction; redirections are not followed. */
-Outcome queueOnNode(const Road &road, zend_long idx, kelvoQuerySet *rqs, rrc *req, zval *out)
+/* Where a command sent into a node's block went instead: the node a MOVED or ASK named. */
+struct Redirect {
+    zend_long target;
+    bool ask;
+};
+
+enum class Queueing { Queued, Redirected, Failed };
+
+bool isQueued(const kelvoReply *reply)
+{
+    return reply->type == KELVO_REPLY_STATUS && zend_string_equals_literal(reply->v.str, "QUEUED");
+}
+
+/*
+ * One request on node `idx` while the cluster is in a transaction, never sent twice: 0 with its
+ * reply (the caller frees it), or -1 after the link's failure was thrown and the transaction aborted.
+ */
+int sendInTransaction(kelvoClusterObject *cobj, zend_long idx, rrc *req, kelvoReply **reply)
+{
+    robj *tmpl = &cobj->tmpl;
+    robj *ro = &cobj->node[idx]->ro;
+    *reply = nullptr;
+    if (kelvoRespCmdSend(reply, &ro->link, &ro->info, &ro->opts.retry, req, 1, nullptr, nullptr) != 0) {
+        kelvoReplyFree(*reply);
+        *reply = nullptr;
+        kelvoThrowLinkFailure(ro);
+        kelvoClusterAbortTransaction(cobj);
+        return -1;
+    }
+    tmpl->link.lastUse = ro->link.lastUse = kelvoNowMicros();
+    return 0;
+}
+
+/* A reply the transaction cannot go on after: reported on the template as the server gave it, and the transaction aborted. */
+void refuseTransaction(kelvoClusterObject *cobj, const kelvoReply *reply, const char *expecting)
+{
+    robj *tmpl = &cobj->tmpl;
+    if (reply->type == KELVO_REPLY_ERROR)
+        kelvoHandleErrorText(&tmpl->lastError, tmpl->opts.flags, ZSTR_VAL(reply->v.str), ZSTR_LEN(reply->v.str));
+    else
+        kelvoReportWrongType(&tmpl->lastError, tmpl->opts.flags, kelvoReplyTypeToString(reply), expecting,
+                             strlen(expecting));
+    kelvoClusterAbortTransaction(cobj);
+}
+
+/* ASKING ahead of the node's MULTI: sent inside the block it would only be queued, and the command sent back by MOVED. */
+int askBeforeMulti(kelvoClusterObject *cobj, zend_long idx)
+{
+    rrc req{};
+    kelvoRespCmdInitLen(&req, KELVO_INITIALIZED, "ASKING", 6);
+    kelvoReply *reply;
+    int rc = sendInTransaction(cobj, idx, &req, &reply);
+    kelvoRespCmdRelease(&req);
+    if (rc != 0)
+        return -1;
+    bool ok = reply->type == KELVO_REPLY_STATUS;
+    if (!ok)
+        refuseTransaction(cobj, reply, "ASKING");
+    kelvoReplyFree(reply);
+    return ok ? 0 : -1;
+}
+
+/*
+ * A MOVED or ASK for a command sent into node `idx`'s block: nothing ran, but the server has
+ * marked that block to fail at EXEC. Followed when the node can leave the transaction (its
+ * block held nothing else and it holds no watch) and, for ASK, when the target can take the
+ * command: a target outside the transaction enters it after ASKING, and one that entered that
+ * way takes it as it is; any other would send it back with MOVED and mark its own block.
+ */
+bool followRedirect(kelvoClusterObject *cobj, zend_long idx, const kelvoReply *reply, Redirect *to)
+{
+    uint32_t slot;
+    if (reply->type != KELVO_REPLY_ERROR ||
+        kelvoClusterHandleRedirectionError(reply, &slot, &to->target, &to->ask, &cobj->node[idx]->ro.info, cobj) != 0)
+        return false;
+    if (!kelvoClusterLeaveTransaction(cobj, idx))
+        return false;
+    const kelvoClusterNode *target = cobj->node[to->target];
+    return !to->ask || !(target->ro.mode & kelvoModeMulti) || (target->flags & KELVO_NODE_ASKING);
+}
+
+/* Queues the command on its node inside the cluster's transaction, or says where a redirection sends it. */
+Queueing queueOnNode(const Road &road, zend_long idx, bool asking, kelvoQuerySet *rqs, rrc *req, zval *out,
+                     Redirect *to)
 {
     kelvoClusterObject *cobj = road.cobj;
     robj *tmpl = &cobj->tmpl;
-    robj *ro = &cobj->node[idx]->ro;
+    kelvoClusterNode *node = cobj->node[idx];
+    robj *ro = &node->ro;
+    bool entering = !(ro->mode & kelvoModeMulti);
+    if (asking && entering && askBeforeMulti(cobj, idx) != 0)
+        return Queueing::Failed;
     if (kelvoClusterJoinTransaction(cobj, idx) != 0)
-        return Outcome::Failed;
+        return Queueing::Failed;
+    if (asking && entering)
+        node->flags |= KELVO_NODE_ASKING;
     if (road.row->type == KELVO_CMDTYPE_CACHED)
         ensureBuilt(road.row, rqs, req);
-    if (kelvoClusterSendQueued(cobj, idx, req) != 0)
-        return Outcome::Failed;
+    kelvoReply *reply;
+    if (sendInTransaction(cobj, idx, req, &reply) != 0)
+        return Queueing::Failed;
+    if (!isQueued(reply)) {
+        bool followed = followRedirect(cobj, idx, reply, to);
+        if (!followed)
+            refuseTransaction(cobj, reply, "MULTI");
+        kelvoReplyFree(reply);
+        return followed ? Queueing::Redirected : Queueing::Failed;
+    }
+    kelvoReplyFree(reply);
     if (road.row->type == KELVO_CMDTYPE_STANDARD) {
         kelvoQuerySetFromRrc(rqs, req);
         if (road.row->std.keysFn)
@@ -202,7 +302,7 @@ Outcome queueOnNode(const Road &road, zend_long idx, kelvoQuerySet *rqs, rrc *re
     kelvoClusterQueueNode(cobj, idx);
     zval_ptr_dtor(out);
     ZVAL_OBJ_COPY(out, &tmpl->std);
-    return Outcome::Sent;
+    return Queueing::Queued;
 }
 
 /* A reply the command admits, turned into its value with the node's settings. */
@@ -307,7 +407,18 @@ Outcome runOne(const Road &road, kelvoQuerySet *rqs, rrc *req, zend_long idx, ui
         }
         ro->it = tmpl->it;
         if (tmpl->mode & kelvoModeMulti) {
-            outcome = queueOnNode(road, idx, rqs, req, out);
+            Redirect to{};
+            Queueing queued = queueOnNode(road, idx, asking, rqs, req, out, &to);
+            if (queued == Queueing::Redirected) {
+                if (++hops > kelvoClusterMaxRedirections) {
+                    throwPlain(KELVO_ERR_REDIS, "Too many cluster redirections");
+                    break;
+                }
+                idx = to.target;
+                asking = to.ask;
+                continue;
+            }
+            outcome = queued == Queueing::Queued ? Outcome::Sent : Outcome::Failed;
             break;
         }
         if (!asking && !strategy && readonly && cobj->distribute) {
@@ -398,6 +509,9 @@ Outcome runOne(const Road &road, kelvoQuerySet *rqs, rrc *req, zend_long idx, ui
     }
     if (strategy)
         kelvoClusterFreeFailoverStrategy(strategy);
+    /* Sent, redirected and then queued nowhere: the transaction would commit without it. */
+    if (outcome == Outcome::Failed && hops > 0 && (tmpl->mode & kelvoModeMulti) && !cobj->multiFailed)
+        kelvoClusterAbortTransaction(cobj);
     return outcome;
 }
 
@@ -635,7 +749,7 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
             return runSplit(road, rqs, req, subs, return_value);
         releaseSubs(subs, 0);
     }
-    uint32_t slot = route->callback ? 0 : slotOf(row, rqs, req);
+    uint32_t slot = route->callback ? 0 : slotOf(route, row, rqs, req);
     return runOne(road, rqs, req, node, slot, return_value);
 }
 
@@ -643,26 +757,13 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
 
 int kelvoClusterSendQueued(kelvoClusterObject *cobj, zend_long idx, rrc *req)
 {
-    robj *tmpl = &cobj->tmpl;
-    robj *ro = &cobj->node[idx]->ro;
-    kelvoReply *reply = nullptr;
-    if (kelvoRespCmdSend(&reply, &ro->link, &ro->info, &ro->opts.retry, req, 1, nullptr, nullptr) != 0) {
-        kelvoReplyFree(reply);
-        kelvoThrowLinkFailure(ro);
-        kelvoClusterAbortTransaction(cobj);
+    kelvoReply *reply;
+    if (sendInTransaction(cobj, idx, req, &reply) != 0)
         return -1;
-    }
-    tmpl->link.lastUse = ro->link.lastUse = kelvoNowMicros();
-    bool queued = reply->type == KELVO_REPLY_STATUS && zend_string_equals_literal(reply->v.str, "QUEUED");
-    if (!queued) {
-        if (reply->type == KELVO_REPLY_ERROR)
-            kelvoHandleErrorText(&tmpl->lastError, tmpl->opts.flags, ZSTR_VAL(reply->v.str), ZSTR_LEN(reply->v.str));
-        else
-            kelvoReportWrongType(&tmpl->lastError, tmpl->opts.flags, kelvoReplyTypeToString(reply), "MULTI", 5);
-    }
-    kelvoReplyFree(reply);
+    bool queued = isQueued(reply);
     if (!queued)
-        kelvoClusterAbortTransaction(cobj);
+        refuseTransaction(cobj, reply, "MULTI");
+    kelvoReplyFree(reply);
     return queued ? 0 : -1;
 }
 
@@ -699,13 +800,13 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         kelvoQuerySetStart(&rqs, flags, cmd);
         built = row->cached.queryFn(execute_data, return_value, &rqs, tmpl) == 0;
         if (built)
-            node = cobj->slots[slotOf(row, &rqs, &req)];
+            node = cobj->slots[slotOf(route, row, &rqs, &req)];
     } else {
         kelvoQuerySetClear(&rqs);
         kelvoRespCmdInitCmd(&req, flags, cmd);
         built = row->std.respFn(execute_data, return_value, &req, tmpl) == 0;
         if (built)
-            node = cobj->slots[slotOf(row, &rqs, &req)];
+            node = cobj->slots[slotOf(route, row, &rqs, &req)];
     }
     int rc = -1;
     if (built && !EG(exception))

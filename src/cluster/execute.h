@@ -1,10 +1,11 @@
 /*
  * The road of one Kelvo\Cluster command: the request is built on the template with the
- * single-server builders and cached-read roles, routed by the slot of its first argument (or
- * by its routing callback), answered from the shared cache where it may be, sent through the
- * single-server send loop of its node, and followed through MOVED and ASK redirections, node
- * failures (failover or a topology refresh) and per-slot splits; inside a transaction each
- * command is queued on its node instead and nothing is followed.
+ * single-server builders and cached-read roles, routed by the slot of its key (the first
+ * argument, or where the row's key locator finds it) or by its routing callback, answered from
+ * the shared cache where it may be, sent through the single-server send loop of its node, and
+ * followed through MOVED and ASK redirections, node failures (failover or a topology refresh)
+ * and per-slot splits; inside a transaction each command is queued on its node instead,
+ * following a MOVED or ASK to the node that then queues it, and nothing else is followed.
  *
  * Owns nothing past a call: sub-commands, query sets and failover strategies live in request
  * memory for the call. The shared cache is read through the node's roles inside their own read

@@ -1,6 +1,7 @@
 /*
  * The routing callbacks: argument parsing, node choice and request arguments of the commands
- * that name their own node. The subcommand families reuse the single-server appenders.
+ * that name their own node. The subcommand families reuse the single-server appenders. Then
+ * the key locators of the commands whose first argument is no key.
  */
 #include "cluster/routing.h"
 #include "catalog/cmdinfo.h"
@@ -10,6 +11,10 @@
 #include "commands/builder.h"
 #include "commands/cmdroles.h"
 #include "runtime/fatal.h"
+
+#include <strings.h>
+
+#include <cstring>
 
 namespace {
 
@@ -490,4 +495,54 @@ int kelvoClusterClusterscanCmd(zend_execute_data *execute_data, zval *, rrc *req
     }
     cobj->tmpl.it = cursor;
     return 0;
+}
+
+/* -- key locators -------------------------------------------------------------------------------- */
+
+namespace {
+
+/* Whether argument `i` is `word`, in any letter case (rawCommand sends the caller's own). */
+bool argIs(const rrc *req, uint64_t i, const char *word)
+{
+    size_t len = strlen(word);
+    return req->args[i].len == len && strncasecmp(kelvoRespCmdArg(req, i), word, len) == 0;
+}
+
+/* A key count as the server reads it: decimal digits, above 0. */
+bool countsKeys(const rrc *req, uint64_t i)
+{
+    const char *text = kelvoRespCmdArg(req, i);
+    uint64_t len = req->args[i].len;
+    bool any = false;
+    for (uint64_t j = 0; j < len; j++) {
+        if (text[j] < '0' || text[j] > '9')
+            return false;
+        any = any || text[j] != '0';
+    }
+    return any;
+}
+
+} // namespace
+
+/* Script or function, key count, keys: the first key when there is one (a keyless call stays where its script hashes). */
+uint64_t kelvoClusterScriptKey(const rrc *req) { return req->pos > 3 && countsKeys(req, 2) ? 3 : 1; }
+
+/*
+ * The first stream after STREAMS. The option values before it are stepped over, so that a
+ * group or consumer named "streams" is not taken for the word.
+ */
+uint64_t kelvoClusterStreamsKey(const rrc *req)
+{
+    uint64_t i = 1;
+    while (i < req->pos) {
+        if (argIs(req, i, "STREAMS"))
+            return i + 1 < req->pos ? i + 1 : 1;
+        if (argIs(req, i, "GROUP"))
+            i += 3;
+        else if (argIs(req, i, "COUNT") || argIs(req, i, "BLOCK") || argIs(req, i, "CLAIM"))
+            i += 2;
+        else
+            i += 1;
+    }
+    return 1;
 }

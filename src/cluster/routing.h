@@ -10,6 +10,11 @@
  * address that names no node and for a scan that has ended, silently): then nothing is sent
  * and the method returns false. Engine side, one request, no lock; nothing is owned past the
  * call but what the request holds.
+ *
+ * The column may instead name a key locator: the command is built by its row's builder like
+ * any other, and the locator tells which argument of the built request is the key whose slot
+ * routes it (the first key of EVAL and FCALL, the first stream of XREAD), so that a MOVED
+ * reply does not have to correct a guess.
  */
 #ifndef KELVO_CLUSTER_ROUTING_H
 #define KELVO_CLUSTER_ROUTING_H

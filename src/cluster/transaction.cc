@@ -15,6 +15,7 @@ extern "C" {
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +61,9 @@ class HeldException {
   private:
     zend_object *first_ = nullptr;
 };
+
+/* What a node's part in one transaction is; none of it outlives the transaction. */
+constexpr uint8_t kTransactionFlags = KELVO_NODE_JOINED | KELVO_NODE_WATCHING | KELVO_NODE_ASKING;
 
 bool linkUsable(const robj *ro) { return ro->link.ctx && !ro->link.ctx->err && ro->link.state == KELVO_LINK_READY; }
 
@@ -120,23 +124,39 @@ bool endOnNode(kelvoClusterNode *node)
     } else if (ro->connState & kelvoConnStateWatch) {
         ok = sendUnwatch(node);
     }
-    node->flags &= uint8_t(~(KELVO_NODE_JOINED | KELVO_NODE_WATCHING));
+    node->flags &= uint8_t(~kTransactionFlags);
     return ok;
 }
 
-/* Every node leaves the transaction and its watches. What the cleanup raises is dropped; what
- * was pending before it stays pending. */
-bool endOnNodes(kelvoClusterObject *cobj)
+/* endOnNode where what the cleanup raises is dropped, and what was pending before it stays pending. */
+bool endOnNodeQuietly(kelvoClusterNode *node)
 {
     zend_object *pending = EG(exception);
     EG(exception) = nullptr;
-    bool ok = true;
-    for (uint64_t i = 0; i < cobj->nodes; i++) {
-        ok = endOnNode(cobj->node[i]) && ok;
-        zend_clear_exception();
-    }
+    bool ok = endOnNode(node);
+    zend_clear_exception();
     EG(exception) = pending;
     return ok;
+}
+
+/* Every node leaves the transaction and its watches. */
+bool endOnNodes(kelvoClusterObject *cobj)
+{
+    bool ok = true;
+    for (uint64_t i = 0; i < cobj->nodes; i++)
+        ok = endOnNodeQuietly(cobj->node[i]) && ok;
+    return ok;
+}
+
+/* Whether a queue holds a command, in its transaction block or outside it. */
+bool holdsCommands(const kelvoMultiQueue *queue)
+{
+    for (size_t i = 0; i < queue->count; i++) {
+        const kelvoMultiEntry &e = queue->entries[i];
+        if (e.type != KELVO_MULTI_MULTI || holdsCommands(&e.block))
+            return true;
+    }
+    return false;
 }
 
 void closeTemplate(kelvoClusterObject *cobj)
@@ -460,21 +480,28 @@ int clusterExec(zval *return_value, kelvoClusterObject *cobj)
         }
     }
     NodeResults results(cobj->nodes);
-    /* Watched nodes first: a broken watch anywhere stops every node before any other commits. */
+    /*
+     * Nodes that may refuse their whole block go first, so that a refusal stops every node
+     * before any other commits: a watched node (a broken watch), and one entered after ASKING
+     * (it runs the block only while the keys it names of the slot it imports are all there).
+     */
     for (int pass = 0; pass < 2; pass++) {
         for (uint64_t i = 0; i < cobj->nodes; i++) {
             kelvoClusterNode *node = cobj->node[i];
             bool watched = (node->flags & KELVO_NODE_WATCHING) != 0;
-            if (!(node->ro.mode & kelvoModeMulti) || watched != (pass == 0))
+            bool first = watched || (node->flags & KELVO_NODE_ASKING);
+            if (!(node->ro.mode & kelvoModeMulti) || first != (pass == 0))
                 continue;
             NodeExec done = execNode(cobj, node, &results.arrays[i], held);
-            node->flags &= uint8_t(~(KELVO_NODE_JOINED | KELVO_NODE_WATCHING));
+            node->flags &= uint8_t(~kTransactionFlags);
             if (done == NodeExec::LinkLost) {
                 failTransaction(cobj, held, kLinkLost);
                 return -1;
             }
-            if (done == NodeExec::Aborted && watched) {
-                failTransaction(cobj, held, kTransactionFailed);
+            if (done == NodeExec::Aborted && first) {
+                /* The server's refusal says more than our words, unless it was a watch. */
+                std::string why = !watched && node->ro.lastError ? ZSTR_VAL(node->ro.lastError) : kTransactionFailed;
+                failTransaction(cobj, held, why.c_str());
                 return -1;
             }
         }
@@ -521,6 +548,17 @@ int kelvoClusterJoinTransaction(kelvoClusterObject *cobj, zend_long idx)
     }
     node->flags |= KELVO_NODE_JOINED;
     return 0;
+}
+
+bool kelvoClusterLeaveTransaction(kelvoClusterObject *cobj, zend_long idx)
+{
+    kelvoClusterNode *node = cobj->node[idx];
+    robj *ro = &node->ro;
+    /* DISCARD would drop a watch with the block, and the transaction with it. */
+    if ((node->flags & KELVO_NODE_WATCHING) || (ro->connState & kelvoConnStateWatch) || holdsCommands(&ro->pipe))
+        return false;
+    endOnNodeQuietly(node);
+    return true;
 }
 
 void kelvoClusterQueueNode(kelvoClusterObject *cobj, zend_long idx)

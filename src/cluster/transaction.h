@@ -1,8 +1,9 @@
 /*
  * Transactions of Kelvo\Cluster: one MULTI block per node that a command of the transaction
  * reaches, and on the template a flat queue with one entry per call that says where its
- * result comes from. EXEC runs the nodes that hold a watch first, so that a watch broken on
- * any node aborts the whole transaction, and puts every node's results back into call order.
+ * result comes from. EXEC runs first the nodes that may refuse their whole block (a watch, a
+ * block entered after ASKING), so that such a refusal on any node aborts the whole transaction,
+ * and puts every node's results back into call order.
  *
  * Template queue entries are all KELVO_MULTI_VALUE: an integer names the one node a command
  * was queued on; an array [command id, [node, ...], [part data, ...] or null] is one call
@@ -25,6 +26,14 @@
  * with the failure thrown and the transaction aborted.
  */
 int kelvoClusterJoinTransaction(kelvoClusterObject *cobj, zend_long idx);
+
+/*
+ * After a MOVED or ASK to a command sent into node `idx`'s block (the server then fails that
+ * block at EXEC): a node whose block holds nothing else of the transaction and that holds no
+ * watch leaves the transaction (DISCARD; a link that cannot take it goes): true. False when
+ * the node cannot leave: the transaction cannot commit on it.
+ */
+bool kelvoClusterLeaveTransaction(kelvoClusterObject *cobj, zend_long idx);
 
 /* One command queued on node `idx`: its entry on the template. */
 void kelvoClusterQueueNode(kelvoClusterObject *cobj, zend_long idx);

@@ -1,5 +1,5 @@
 --TEST--
-A failover in the middle of a cluster transaction: discard() still reaches the demoted node, which is left out of MULTI so that a later write really runs; inside MULTI a redirection is reported, never followed, and exec() commits nothing on any node; listeners skip a replica that is down
+A failover in the middle of a cluster transaction: discard() still reaches the demoted node, which is left out of MULTI so that a later write really runs; inside MULTI the demoted node's MOVED is followed, the command queued on the new primary and the transaction committed on both nodes, the demoted node left out of MULTI; listeners skip a replica that is down
 --EXTENSIONS--
 kelvo
 --INI--
@@ -33,8 +33,10 @@ echo "-- a redirection inside MULTI\n";
 /* The client still sends the slot to its old owner, now a replica that answers MOVED. */
 $c->failover($p0);
 $result = $k->multi()->set($b, 'in')->set($a, 'in');
-var_dump($result, str_starts_with((string) $k->getLastError(), 'MOVED '));
+var_dump($result === $k, $k->getLastError());
 var_dump($k->exec(), $c->must($c->primaries[1], 'GET', $b), $c->must($p0, 'GET', $a));
+/* The demoted node answers at once, not QUEUED. */
+var_dump($k->rawCommand([KelvoTestCluster::hostOf($r0), KelvoTestCluster::port($r0)], 'ECHO', 'outside'));
 var_dump($k->set($a, 'again'), $c->must($p0, 'GET', $a));
 
 echo "-- listeners with a replica down\n";
@@ -50,11 +52,17 @@ bool(true)
 string(5) "plain"
 bool(false)
 -- a redirection inside MULTI
-bool(false)
 bool(true)
-bool(false)
 NULL
-string(5) "plain"
+array(2) {
+  [0]=>
+  bool(true)
+  [1]=>
+  bool(true)
+}
+string(2) "in"
+string(2) "in"
+string(7) "outside"
 bool(true)
 string(5) "again"
 -- listeners with a replica down

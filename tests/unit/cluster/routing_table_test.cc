@@ -1,6 +1,6 @@
 // The cluster routing table: which commands the cluster client offers, which may be read from
-// replicas, which are split per slot and which parse their own arguments, row by row and in
-// the counts the table is known by.
+// replicas, which are split per slot, which parse their own arguments and which find their key
+// past the first argument, row by row and in the counts the table is known by.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,18 +17,18 @@ namespace {
 using Names = std::set<std::string>;
 
 const Names notOffered = {
-    "BITFIELD",       "COMMANDLOG",     "CMS.INFO",       "CMS.INCRBY",   "CMS.INITBYDIM",  "CMS.INITBYPROB",
-    "CMS.MERGE",      "CMS.QUERY",      "DISCARD",        "FCALL",        "FCALL_RO",       "FT.AGGREGATE",
-    "FT.ALIASADD",    "FT.ALIASDEL",    "FT.ALIASUPDATE", "FT.ALTER",     "FT.CONFIG",      "FT.CREATE",
-    "FT.CURSOR",      "FT.DICTADD",     "FT.DICTDEL",     "FT.DICTDUMP",  "FT.DROPINDEX",   "FT.EXPLAIN",
-    "FT.EXPLAINCLI",  "FT.INFO",        "FT.PROFILE",     "FT.SEARCH",    "FT.SPELLCHECK",  "FT.SYNDUMP",
-    "FT.SYNUPDATE",   "FT.TAGVALS",     "FUNCTION",       "HOTKEYS",      "JSON.ARRAPPEND", "JSON.ARRINDEX",
-    "JSON.ARRINSERT", "JSON.ARRLEN",    "JSON.ARRPOP",    "JSON.ARRTRIM", "JSON.CLEAR",     "JSON.DEBUG",
-    "JSON.DEL",       "JSON.FORGET",    "JSON.GET",       "JSON.MERGE",   "JSON.MGET",      "JSON.MSET",
-    "JSON.NUMINCRBY", "JSON.NUMMULTBY", "JSON.OBJKEYS",   "JSON.OBJLEN",  "JSON.RESP",      "JSON.SET",
-    "JSON.STRAPPEND", "JSON.STRLEN",    "JSON.TOGGLE",    "JSON.TYPE",    "MIGRATE",        "MONITOR",
-    "MSETEX",         "PSUBSCRIBE",     "PUNSUBSCRIBE",   "REPLICAOF",    "SELECT",         "SPUBLISH",
-    "SSUBSCRIBE",     "SUBSCRIBE",      "SUNSUBSCRIBE",   "SWAPDB",       "UNSUBSCRIBE",    "UNWATCH",
+    "BITFIELD",       "COMMANDLOG",   "CMS.INFO",       "CMS.INCRBY",    "CMS.INITBYDIM",  "CMS.INITBYPROB",
+    "CMS.MERGE",      "CMS.QUERY",    "DISCARD",        "FT.AGGREGATE",  "FT.ALIASADD",    "FT.ALIASDEL",
+    "FT.ALIASUPDATE", "FT.ALTER",     "FT.CONFIG",      "FT.CREATE",     "FT.CURSOR",      "FT.DICTADD",
+    "FT.DICTDEL",     "FT.DICTDUMP",  "FT.DROPINDEX",   "FT.EXPLAIN",    "FT.EXPLAINCLI",  "FT.INFO",
+    "FT.PROFILE",     "FT.SEARCH",    "FT.SPELLCHECK",  "FT.SYNDUMP",    "FT.SYNUPDATE",   "FT.TAGVALS",
+    "FUNCTION",       "HOTKEYS",      "JSON.ARRAPPEND", "JSON.ARRINDEX", "JSON.ARRINSERT", "JSON.ARRLEN",
+    "JSON.ARRPOP",    "JSON.ARRTRIM", "JSON.CLEAR",     "JSON.DEBUG",    "JSON.DEL",       "JSON.FORGET",
+    "JSON.GET",       "JSON.MERGE",   "JSON.MGET",      "JSON.MSET",     "JSON.NUMINCRBY", "JSON.NUMMULTBY",
+    "JSON.OBJKEYS",   "JSON.OBJLEN",  "JSON.RESP",      "JSON.SET",      "JSON.STRAPPEND", "JSON.STRLEN",
+    "JSON.TOGGLE",    "JSON.TYPE",    "MIGRATE",        "MONITOR",       "MSETEX",         "PSUBSCRIBE",
+    "PUNSUBSCRIBE",   "REPLICAOF",    "SELECT",         "SPUBLISH",      "SSUBSCRIBE",     "SUBSCRIBE",
+    "SUNSUBSCRIBE",   "SWAPDB",       "UNSUBSCRIBE",    "UNWATCH",
 };
 
 const Names readOnly = {
@@ -41,6 +41,7 @@ const Names readOnly = {
     "EVALSHA_RO",
     "EVAL_RO",
     "EXISTS",
+    "FCALL_RO",
     "GEODIST",
     "GEOHASH",
     "GEOPOS",
@@ -163,6 +164,13 @@ const std::map<std::string, kelvoClusterCallback> callbacks = {
     {"ZSCAN", kelvoClusterKeyScanCmd},
 };
 
+/* Commands whose first argument is no key: the row finds the key in the built request. */
+const std::map<std::string, kelvoClusterKeyLocator> locators = {
+    {"EVAL", kelvoClusterScriptKey},    {"EVALSHA", kelvoClusterScriptKey},     {"EVALSHA_RO", kelvoClusterScriptKey},
+    {"EVAL_RO", kelvoClusterScriptKey}, {"FCALL", kelvoClusterScriptKey},       {"FCALL_RO", kelvoClusterScriptKey},
+    {"XREAD", kelvoClusterStreamsKey},  {"XREADGROUP", kelvoClusterStreamsKey},
+};
+
 std::string nameOf(int cmd) { return kelvoCommandStrings[cmd].name; }
 
 uint32_t expectedFlags(const std::string &name)
@@ -188,11 +196,14 @@ TEST(ClusterRoutingTable, EveryRowAsItsCommandIsRouted)
         if (notOffered.count(name)) {
             EXPECT_EQ(row.cmd, 0) << name;
             EXPECT_EQ(row.callback, nullptr) << name;
+            EXPECT_EQ(row.keyAt, nullptr) << name;
             continue;
         }
         EXPECT_EQ(row.cmd, cmd) << name;
         auto callback = callbacks.find(name);
         EXPECT_EQ(row.callback, callback == callbacks.end() ? nullptr : callback->second) << name;
+        auto locator = locators.find(name);
+        EXPECT_EQ(row.keyAt, locator == locators.end() ? nullptr : locator->second) << name;
         EXPECT_EQ(kelvoGetClusterCommandRCmd(cmd), &row) << name;
     }
 }
@@ -213,7 +224,7 @@ TEST(ClusterRoutingTable, RowCounts)
     }
     const uint32_t route = KELVO_CLUSTER_ROUTABLE, splits = KELVO_CLUSTER_SPLIT, read = KELVO_CLUSTER_READONLY;
     const std::map<uint32_t, int> expected = {
-        {0, 72}, {route, 136}, {route | read, 94}, {route | splits, 4}, {route | splits | read, 1}};
+        {0, 70}, {route, 137}, {route | read, 95}, {route | splits, 4}, {route | splits | read, 1}};
     EXPECT_EQ(byFlags, expected);
     EXPECT_EQ(withCallback, 29);
     EXPECT_EQ(REDIS_CMD_MAX, 307);
@@ -224,6 +235,7 @@ TEST(ClusterRoutingTable, UnknownCommandRow)
     EXPECT_EQ(kelvoClusterUnknownCmd.callback, nullptr);
     EXPECT_EQ(kelvoClusterUnknownCmd.cmd, REDIS_CMD_UNKNOWN);
     EXPECT_EQ(kelvoClusterUnknownCmd.flags, KELVO_CLUSTER_ROUTABLE);
+    EXPECT_EQ(kelvoClusterUnknownCmd.keyAt, nullptr);
 }
 
 using ClusterRoutingTableDeathTest = ::testing::Test;
