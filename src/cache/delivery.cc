@@ -108,12 +108,14 @@ void oom(kelvoEndpoint *ep, rdb *db, const char *key)
 kelvoInvalidationQueue *held;
 uint32_t heldBy;
 
-/* Frees every message still in `q` (its holder is this process, or gone). */
-void queueDrain(kelvoInvalidationQueue *q)
+/* Frees every message still in `q`, taken or not (its holder is this process, or gone): how many. */
+uint64_t queueDrain(kelvoInvalidationQueue *q)
 {
+    uint64_t freed = 0;
     if (q->taken) {
         kelvoShFree(q->taken);
         q->taken = nullptr;
+        freed++;
     }
     kelvoQueueSlot *slots = q->slots;
     for (;;) {
@@ -123,9 +125,11 @@ void queueDrain(kelvoInvalidationQueue *q)
         kelvoShFree(slot->message);
         __atomic_store_n(&slot->sequence, q->head + KELVO_QUEUE_CAPACITY, __ATOMIC_RELEASE);
         q->head++;
+        freed++;
     }
     __atomic_store_n(&q->overflowed, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&q->overflow, nullptr, __ATOMIC_RELEASE);
+    return freed;
 }
 
 bool queueMakeSlots(kelvoInvalidationQueue *q)
@@ -220,7 +224,7 @@ int kelvoQueueAttach(void)
     return -1;
 }
 
-unsigned kelvoQueueReapDead(void)
+unsigned kelvoQueueReapDead(uint64_t *messages)
 {
     kelvoSharedInvalidations *inv = kelvoInvalidations();
     unsigned freed = 0;
@@ -230,22 +234,25 @@ unsigned kelvoQueueReapDead(void)
         if (holder == 0 || uint32_t(holder) == kelvoLockPid() || !queueClaim(q))
             continue;
         __atomic_store_n(&q->users, 0, __ATOMIC_RELEASE);
-        if (q->slots)
-            queueDrain(q);
+        uint64_t held = q->slots ? queueDrain(q) : 0;
+        if (messages)
+            *messages += held;
         __atomic_store_n(&q->holder, 0, __ATOMIC_RELEASE);
         freed++;
     }
     return freed;
 }
 
-unsigned kelvoQueueReapDeadEvery(uint64_t nowUs)
+uint64_t kelvoInvalidationsGC(uint64_t nowUs)
 {
     uint64_t *last = &kelvoInvalidations()->gc_time;
     uint64_t seen = __atomic_load_n(last, __ATOMIC_RELAXED);
-    if ((nowUs >= seen && nowUs - seen < 1000000) ||
+    if ((nowUs >= seen && nowUs - seen < KELVO_QUEUE_REAP_INTERVAL) ||
         !__atomic_compare_exchange_n(last, &seen, nowUs, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
         return 0;
-    return kelvoQueueReapDead();
+    uint64_t messages = 0;
+    kelvoQueueReapDead(&messages);
+    return messages;
 }
 
 void kelvoQueueDetach(void)

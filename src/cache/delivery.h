@@ -100,10 +100,21 @@ int kelvoQueueAttach(void);
 /* Gives the held queue back; what it holds is freed. A queue held by another process (the parent) is left alone. */
 void kelvoQueueDetach(void);
 
-/* Frees the queues of holders that ended without giving them back (killed): how many. */
-unsigned kelvoQueueReapDead(void);
-/* The same at most once a second across processes (`nowUs`, wall-clock microseconds). */
-unsigned kelvoQueueReapDeadEvery(uint64_t nowUs);
+/*
+ * Frees the queues of holders that ended without giving them back (killed):
+ * how many; the messages they held are added to `*messages` when given.
+ */
+unsigned kelvoQueueReapDead(uint64_t *messages = nullptr);
+
+/* Microseconds between two collections across processes: each tells a holder's life from /proc. */
+constexpr uint64_t KELVO_QUEUE_REAP_INTERVAL = 1000000;
+/*
+ * The periodic tasks' collection of messages no consumer will take: the
+ * queues of holders that ended, at most once per KELVO_QUEUE_REAP_INTERVAL
+ * across processes (`nowUs`, wall-clock microseconds). The messages freed.
+ * A live holder frees what it consumed itself, at its next take.
+ */
+uint64_t kelvoInvalidationsGC(uint64_t nowUs);
 
 /* A taken message; `flush` with a null key. Valid until the next take or the detach. */
 struct kelvoQueueItem {

@@ -1,5 +1,6 @@
 /* The periodic tasks and eviction. */
 #include "cache/evict.h"
+#include "cache/delivery.h"
 #include "cache/keylease.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
@@ -290,9 +291,7 @@ void sampleRate(uint64_t now)
 
 void collectMessages(uint64_t now)
 {
-    if (!kelvoPeriodic.invalidationsGC)
-        return;
-    if (uint64_t freed = kelvoPeriodic.invalidationsGC(now))
+    if (uint64_t freed = kelvoInvalidationsGC(now))
         __atomic_fetch_add(&kelvoSharedData->tasks.messages_freed, freed, __ATOMIC_RELAXED);
 }
 

@@ -6,9 +6,9 @@
  * about once per 50 ms across the process tree.
  *
  * Tasks in order: the shared table's expiry sweep, folding this process's
- * counters, the request-rate sample, collection of consumed invalidation
- * messages, eviction, the epoch poll, the reserve-map refill, and the
- * "CRON" log lines.
+ * counters, the request-rate sample, collection of the invalidation messages
+ * no consumer will take (kelvoInvalidationsGC), eviction, the epoch poll, the
+ * reserve-map refill, and the "CRON" log lines.
  *
  * Eviction keeps the arena below kelvo.maxmemory_pct: a run evicts pass
  * after pass (at most 32 entries each) while the arena stays above the
@@ -48,10 +48,9 @@ struct kelvoEvictionCandidate {
 
 /* What the layers above plug in at start-up (null: skipped). */
 struct kelvoPeriodicHooks {
-    void (*foldStats)(void);                       // this process's counters into the shared ones
-    uint64_t (*invalidationsGC)(uint64_t nowUsec); // consumed messages freed
-    void (*logSignals)(void);                      // the "CRON STATS - SIGNALS" line
-    void (*tableGC)(uint64_t nowUsec);             // the shared table's expiry sweep
+    void (*foldStats)(void);           // this process's counters into the shared ones
+    void (*logSignals)(void);          // the "CRON STATS - SIGNALS" line
+    void (*tableGC)(uint64_t nowUsec); // the shared table's expiry sweep
 };
 extern kelvoPeriodicHooks kelvoPeriodic;
 

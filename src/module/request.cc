@@ -230,7 +230,6 @@ int kelvoRequestPostDeactivate(void)
             lastPeriodic = start;
             kelvoRunPeriodicTasks(start);
             kelvoLeaseCheckArmedHolders(start);
-            kelvoQueueReapDeadEvery(start);
         }
     }
     setActive(false);

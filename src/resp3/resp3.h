@@ -214,6 +214,7 @@ struct redisContext {
     int connection_type;             /* REDIS_CONN_TCP or REDIS_CONN_UNIX */
     struct timeval *connect_timeout; /* NULL: wait as long as it takes */
     struct timeval *command_timeout; /* NULL: none */
+    int64_t connect_deadline;        /* monotonic ms by which the last connect and its TLS handshake end; -1 none */
     struct {
         char *host;
         int port;
@@ -243,15 +244,17 @@ struct redisOptions {
 /* Opens a blocking context. NULL only when out of memory; every other
  * failure comes back as a context with `err` and `errstr` set. TCP tries
  * each resolved address until one connects; one deadline covers the whole
- * connect. A timeout is REDIS_ERR_IO "Connection timed out"; a wait cut by a
- * signal is REDIS_ERR_IO "poll(2): Interrupted system call" (callers retry on
- * that text); a Unix path of 108 bytes or more is REDIS_ERR_OTHER. */
+ * connect and a TLS handshake that follows it (redisInitiateSSL). A timeout
+ * is REDIS_ERR_IO "Connection timed out"; a wait cut by a signal is
+ * REDIS_ERR_IO "poll(2): Interrupted system call" (callers retry on that
+ * text); a Unix path of 108 bytes or more is REDIS_ERR_OTHER. */
 redisContext *redisConnectWithOptions(const redisOptions *options);
 /* Closes and re-opens the context in place to its stored address with its
- * stored timeouts: error cleared, SSL object freed (no TLS shutdown), output
- * dropped, a fresh default reader (the caller reinstalls its object
- * functions), the plain socket functions; `privdata` and `push_cb` stay.
- * REDIS_OK or REDIS_ERR with `err` set. */
+ * stored timeouts (a new deadline from the whole connect timeout): error
+ * cleared, SSL object freed (no TLS shutdown), output dropped, a fresh
+ * default reader (the caller reinstalls its object functions), the plain
+ * socket functions; `privdata` and `push_cb` stay. REDIS_OK or REDIS_ERR
+ * with `err` set. */
 int redisReconnect(redisContext *c);
 /* Closes the socket with close(2) only -- never shutdown(2) nor a TLS
  * shutdown, so a forked child dropping an inherited link leaves the
@@ -289,6 +292,10 @@ int redisBufferWriteAll(redisContext *c);
  * reader; a reader error is copied into the context. REDIS_ERR when `err`
  * is set before or after. */
 int redisBufferRead(redisContext *c);
+/* Waits until the socket is ready for `events` (poll(2) bits) or the connect
+ * deadline has passed; without a deadline, as long as it takes. A signal does
+ * not end the wait. 1 ready, 0 the deadline passed, -1 with REDIS_ERR_IO set. */
+int redisWaitByConnectDeadline(redisContext *c, short events);
 /* Whether a read could return anything now: bytes on the socket, held by the TLS layer, or an
  * end or error to report. False only when a read would find nothing (one non-blocking peek). */
 bool redisInputPending(redisContext *c);
@@ -318,10 +325,13 @@ ssize_t redisNetWrite(redisContext *c);
 void redisSetError(redisContext *c, int type, const char *text);
 
 /* Hands an OpenSSL connection object (SSL *, not yet connected) to the context: a
- * blocking TLS handshake on its socket. On success the context owns `ssl`
- * and uses the TLS socket functions; on failure REDIS_ERR with REDIS_ERR_IO
- * "SSL_connect failed: ..." and `ssl` stays the caller's. A context that
- * already holds one: REDIS_ERR_OTHER "redisContext was already associated". */
+ * TLS handshake on its socket that ends by the connect deadline (signals do
+ * not stretch it); without a deadline it waits as long as the socket does.
+ * On success the context owns `ssl` and uses the TLS socket functions, its
+ * socket blocking as before; on failure REDIS_ERR with REDIS_ERR_IO
+ * "SSL_connect failed: ..." ("SSL_connect failed: Handshake timed out" past
+ * the deadline) and `ssl` stays the caller's. A context that already holds
+ * one: REDIS_ERR_OTHER "redisContext was already associated". */
 int redisInitiateSSL(redisContext *c, struct ssl_st *ssl);
 /* The text of a REDIS_SSL_CTX_* code ("No Error" for 0, "Unknown error code" for others). */
 const char *redisSSLContextGetError(int code);

@@ -219,7 +219,7 @@ int applyTimeout(redisContext *c, const timeval *tv)
 /* Connects the context to its stored address and readies the socket. */
 int connectStored(redisContext *c)
 {
-    int64_t deadline = deadlineOf(c->connect_timeout);
+    int64_t deadline = c->connect_deadline = deadlineOf(c->connect_timeout);
     int rc = c->connection_type == REDIS_CONN_UNIX ? connectUnix(c, deadline) : connectTcp(c, deadline);
     if (rc == 0)
         rc = setBlocking(c);
@@ -251,6 +251,7 @@ redisContext *redisConnectWithOptions(const redisOptions *options)
     if (!c)
         return nullptr;
     c->fd = -1;
+    c->connect_deadline = -1;
     c->funcs = &redisContextDefaultFuncs;
     c->connection_type = options->type;
     c->reader = redisReaderCreate();
@@ -338,6 +339,27 @@ int redisEnableKeepAlive(redisContext *c)
         }
     }
     return REDIS_OK;
+}
+
+int redisWaitByConnectDeadline(redisContext *c, short events)
+{
+    for (;;) {
+        int wait = -1;
+        if (c->connect_deadline >= 0) {
+            int64_t left = c->connect_deadline - monotonicMs();
+            if (left <= 0)
+                return 0;
+            wait = left > INT_MAX ? INT_MAX : int(left);
+        }
+        pollfd p{c->fd, events, 0};
+        int rc = poll(&p, 1, wait);
+        if (rc > 0)
+            return 1;
+        if (rc < 0 && errno != EINTR) {
+            ioError(c, errno);
+            return -1;
+        }
+    }
 }
 
 redisPushFn *redisSetPushCallback(redisContext *c, redisPushFn *fn)

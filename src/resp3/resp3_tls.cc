@@ -10,8 +10,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -120,6 +122,70 @@ void tlsClose(redisContext *c)
 
 void tlsFree(void *privctx) { SSL_free(static_cast<SSL *>(privctx)); }
 
+bool setNonBlocking(int fd, bool on)
+{
+    int fl = fcntl(fd, F_GETFL);
+    return fl >= 0 && fcntl(fd, F_SETFL, on ? fl | O_NONBLOCK : fl & ~O_NONBLOCK) == 0;
+}
+
+bool socketFailure(redisContext *c)
+{
+    c->saved_errno = errno;
+    redisSetError(c, REDIS_ERR_IO, nullptr);
+    return false;
+}
+
+void handshakeFailed(redisContext *c, const char *reason)
+{
+    char msg[160];
+    snprintf(msg, sizeof msg, "SSL_connect failed: %s", reason);
+    redisSetError(c, REDIS_ERR_IO, msg);
+}
+
+/*
+ * SSL_connect to its end. Bounded, the socket is non-blocking and each wait
+ * for the peer ends by the connect deadline; unbounded, a blocking
+ * SSL_connect waits as long as the socket's timeouts let it.
+ */
+bool connectSsl(redisContext *c, SSL *ssl, bool bounded)
+{
+    for (;;) {
+        ERR_clear_error();
+        errno = 0;
+        int rc = SSL_connect(ssl);
+        if (rc == 1)
+            return true;
+        int sysErrno = errno;
+        int e = SSL_get_error(ssl, rc);
+        if (!bounded || (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE)) {
+            char text[128];
+            handshakeFailed(c, tlsFailureText(c, e, sysErrno, text, sizeof text));
+            return false;
+        }
+        int ready = redisWaitByConnectDeadline(c, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+        if (ready == 0) {
+            c->saved_errno = ETIMEDOUT;
+            handshakeFailed(c, "Handshake timed out");
+        }
+        if (ready <= 0)
+            return false;
+    }
+}
+
+/* A silent peer must not hold a connect past its deadline: a blocking SSL_connect could wait for ever. */
+bool handshake(redisContext *c, SSL *ssl)
+{
+    if (c->connect_deadline < 0)
+        return connectSsl(c, ssl, false);
+    if (!setNonBlocking(c->fd, true))
+        return socketFailure(c);
+    bool done = connectSsl(c, ssl, true);
+    /* The TLS socket functions count on a blocking socket, as the plain ones do. */
+    if (!setNonBlocking(c->fd, false) && done)
+        return socketFailure(c);
+    return done;
+}
+
 } // namespace
 
 redisContextFuncs redisContextSSLFuncs = {tlsClose, tlsFree, tlsRead, tlsWrite};
@@ -148,20 +214,11 @@ int redisInitiateSSL(redisContext *c, struct ssl_st *ssl)
     BIO_set_fd(bio, c->fd, BIO_NOCLOSE);
     SSL_set_bio(ssl, bio, bio); /* the SSL object owns the BIO from here */
     SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    ERR_clear_error();
-    errno = 0;
-    int rc = SSL_connect(ssl);
-    if (rc == 1) {
-        c->privctx = ssl;
-        c->funcs = &redisContextSSLFuncs;
-        return REDIS_OK;
-    }
-    int sysErrno = errno;
-    char text[128], msg[160];
-    snprintf(msg, sizeof msg, "SSL_connect failed: %s",
-             tlsFailureText(c, SSL_get_error(ssl, rc), sysErrno, text, sizeof text));
-    redisSetError(c, REDIS_ERR_IO, msg);
-    return REDIS_ERR;
+    if (!handshake(c, ssl))
+        return REDIS_ERR;
+    c->privctx = ssl;
+    c->funcs = &redisContextSSLFuncs;
+    return REDIS_OK;
 }
 
 const char *redisSSLContextGetError(int code)

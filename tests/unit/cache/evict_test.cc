@@ -1,7 +1,9 @@
 // Eviction and the periodic tasks over a plain shared mapping: sampling, the lru pool, the
 // random policy, dead entries under noeviction, fills that outrun one pass, memory that cannot
-// be evicted, claims between processes, holders that died, and the request-rate samples.
+// be evicted, claims between processes, holders that died, the collection of the invalidation
+// messages of queues whose holders ended, and the request-rate samples.
 #include "cache_fixture.h"
+#include "cache/delivery.h"
 #include "cache/evict.h"
 #include "support/shm_fork.h"
 
@@ -272,6 +274,51 @@ TEST_F(Evict, TheRequestRateIsSampledOnceASecond)
     kelvoSharedData->stats[0] = 1000 + 3200;
     kelvoRunPeriodicTasks(t + 1500000);
     EXPECT_EQ(kelvoRequestRate(), 1600u / 16);
+}
+
+TEST_F(Evict, TheMessagesOfAQueueWhoseHolderEndedAreFreedByThePeriodicRun)
+{
+    uint64_t t = 30'000'000'000ull;
+    kelvoRunPeriodicTasks(t - KELVO_QUEUE_REAP_INTERVAL); // the other tasks' allocations settle first
+    /* One holder lives on, taking nothing meanwhile; another ends without giving its queue back. */
+    auto *release = static_cast<uint32_t *>(kelvoShCalloc(1, sizeof(uint32_t)));
+    auto *attached = static_cast<uint32_t *>(kelvoShCalloc(1, sizeof(uint32_t)));
+    pid_t live = forkChild([=] {
+        kelvoReader = {};
+        bool ok = kelvoQueueAttach() == 0;
+        __atomic_store_n(attached, 1, __ATOMIC_RELEASE);
+        for (int waited = 0; !__atomic_load_n(release, __ATOMIC_ACQUIRE) && waited < 30000; waited++)
+            usleep(1000);
+        return ok;
+    });
+    while (!__atomic_load_n(attached, __ATOMIC_ACQUIRE))
+        usleep(1000);
+    EXPECT_EQ(waitChild(forkChild([] {
+                  kelvoReader = {};
+                  return kelvoQueueAttach() == 0;
+              })),
+              0);
+    uint64_t before = liveBlocks();
+    int reached = 0;
+    for (int i = 0; i < 100; i++)
+        reached += kelvoInvalidationBroadcast(ep, nullptr, "k", 1);
+    EXPECT_EQ(reached, 200);
+    EXPECT_EQ(liveBlocks() - before, 200u);
+
+    kelvoSharedData->tasks.messages_freed = 0;
+    kelvoRunPeriodicTasks(t);
+    EXPECT_EQ(liveBlocks() - before, 100u) << "the ended holder's messages go, the live one's stay";
+    EXPECT_EQ(kelvoSharedData->tasks.messages_freed, 100u) << "the figure of the CRON line";
+    EXPECT_EQ(kelvoInvalidationBroadcast(ep, nullptr, "k", 1), 1) << "the ended holder's queue is free again";
+    __atomic_store_n(release, 1, __ATOMIC_RELEASE);
+    EXPECT_EQ(waitChild(live), 0);
+
+    /* Its holder ended too, but the collection runs at most once per interval across processes. */
+    kelvoRunPeriodicTasks(t + KELVO_QUEUE_REAP_INTERVAL / 2);
+    EXPECT_EQ(liveBlocks() - before, 101u);
+    kelvoRunPeriodicTasks(t + KELVO_QUEUE_REAP_INTERVAL);
+    EXPECT_EQ(liveBlocks(), before);
+    EXPECT_EQ(kelvoSharedData->tasks.messages_freed, 201u);
 }
 
 TEST_F(Evict, APolicyNumberAboveTwoIsFatal)
