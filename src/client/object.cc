@@ -383,14 +383,21 @@ int32_t clampToInt32(zend_long v)
     return int32_t(v);
 }
 
-/* Ends an open transaction or pipeline; false when the link must be closed instead. */
+/* A pipeline that was never sent goes unsent: the server never heard of its requests. */
+void dropUnsentPipeline(robj *ro)
+{
+    if (!(ro->mode & kelvoModePipeline)) {
+        return;
+    }
+    redisDiscardOutput(ro->link.ctx);
+    ro->mode &= ~(kelvoModeMulti | kelvoModePipeline);
+}
+
+/* Ends an open transaction; false when the link must be closed instead. */
 bool endTransaction(robj *ro)
 {
     redisContext *c = ro->link.ctx;
-    if (ro->mode & kelvoModePipeline) {
-        c->obuf.len = c->obuf.pos;
-        ro->mode &= ~(kelvoModeMulti | kelvoModePipeline);
-    } else if (ro->mode & kelvoModeMulti) {
+    if (ro->mode & kelvoModeMulti) {
         auto *reply = static_cast<kelvoReply *>(redisCommand(c, "DISCARD"));
         if (reply && reply->type == KELVO_REPLY_STATUS) {
             ro->mode &= ~kelvoModeMulti;
@@ -492,7 +499,11 @@ void kelvoLinkReleaseRObj(robj *ro, int closing)
     /* A forked child never writes on the connection it inherited: its parent still talks on it. */
     bool forceClose = closing || ro->link.state < KELVO_LINK_READY || !ro->link.ctx || ro->link.pid != getpid();
     if (!forceClose) {
-        forceClose = !endTransaction(ro) || !endWatch(ro) || !kelvoEndSubscriptions(ro);
+        dropUnsentPipeline(ro);
+        /* Replies still owed (a batch whose reading a fatal error cut short) would answer whatever is
+         * sent now: such a link is closed without a word. */
+        forceClose =
+            redisOwesReplies(ro->link.ctx) || !endTransaction(ro) || !endWatch(ro) || !kelvoEndSubscriptions(ro);
         /* A link is handed on only with nothing left unread on it. */
         forceClose = forceClose || redisReaderDirty(ro->link.ctx->reader);
     }

@@ -191,8 +191,12 @@ kelvoFcallContext *account(robj *ro, const Message &m)
     if (!wait || wait->table != m.table || wait->subscribe != m.subscribe)
         return nullptr;
     kelvoFcallContext *context = m.subscribe && wait->context && m.channel ? copyContext(wait->context) : nullptr;
-    if (--wait->awaiting == 0)
+    if (--wait->awaiting == 0) {
+        /* Its last confirmation answers the request: the link owes nothing for it any more. */
+        if (ro->link.ctx)
+            redisSettleRequest(ro->link.ctx);
         unlinkWait(ro, wait);
+    }
     return context;
 }
 

@@ -573,7 +573,7 @@ int kelvoDiscard(robj *ro)
     if (ro->mode & kelvoModePipeline) {
         redisContext *c = ro->link.ctx;
         if (c)
-            c->obuf.pos = c->obuf.len = 0;
+            redisDiscardOutput(c);
         kelvoFreeCallbacks(ro);
         return 0;
     }

@@ -190,9 +190,10 @@ void kelvoPushAutoFree(void *, void *raw)
 void kelvoLinkRelease(kelvoLink *link, int closing)
 {
     redisContext *c = link->ctx;
-    bool poolable = !closing && link->persistent && c && !c->err && link->key && !redisReaderDirty(c->reader) &&
-                    c->obuf.len == c->obuf.pos && !link->rawState && link->pid == kelvoGetPid() && c->fd > 0 &&
-                    link->db == link->homeDb;
+    /* A link that owes a reply would hand it to its next user as the answer to that user's command. */
+    bool poolable = !closing && link->persistent && c && !c->err && link->key && !redisOwesReplies(c) &&
+                    !redisReaderDirty(c->reader) && c->obuf.len == c->obuf.pos && !link->rawState &&
+                    link->pid == kelvoGetPid() && c->fd > 0 && link->db == link->homeDb;
     char key[kelvoIdentityMax];
     int n = poolable ? poolKey(link->key, link->secrets, key, sizeof key) : -1;
     if (n < 0 || n >= int(sizeof key)) {
@@ -206,7 +207,7 @@ void kelvoLinkRelease(kelvoLink *link, int closing)
     kelvoConnectionPool *pool = poolFind(key, size_t(n), true);
     c->privdata = nullptr;
     redisSetPushCallback(c, kelvoPushAutoFree);
-    c->obuf.pos = c->obuf.len = 0;
+    redisDiscardOutput(c);
 
     bool active = kelvoRequestActive;
     if (!active)

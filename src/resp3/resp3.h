@@ -200,6 +200,8 @@ struct redisOutputBuffer {
     size_t pos;
     size_t len;
     size_t cap;
+    size_t requests; /* requests appended since the buffer was last empty */
+    bool partial;    /* some of their bytes are written */
 };
 
 struct redisContext {
@@ -225,6 +227,10 @@ struct redisContext {
     void *privdata; /* the caller's; passed to push_cb */
     void *privctx;  /* the SSL object after redisInitiateSSL */
     redisPushFn *push_cb;
+    /* Requests appended whose replies the reader has not handed out yet. Each append is one
+     * request; a push never answers one. A context that owes replies cannot serve a new user:
+     * the user's first read would take another request's reply. */
+    uint64_t owed;
 };
 
 /* Connect options. Timeouts are copied; NULL (or a caller's {0, 0}) means none. */
@@ -251,10 +257,10 @@ struct redisOptions {
 redisContext *redisConnectWithOptions(const redisOptions *options);
 /* Closes and re-opens the context in place to its stored address with its
  * stored timeouts (a new deadline from the whole connect timeout): error
- * cleared, SSL object freed (no TLS shutdown), output dropped, a fresh
- * default reader (the caller reinstalls its object functions), the plain
- * socket functions; `privdata` and `push_cb` stay. REDIS_OK or REDIS_ERR
- * with `err` set. */
+ * cleared, SSL object freed (no TLS shutdown), output dropped and nothing
+ * owed, a fresh default reader (the caller reinstalls its object functions),
+ * the plain socket functions; `privdata` and `push_cb` stay. REDIS_OK or
+ * REDIS_ERR with `err` set. */
 int redisReconnect(redisContext *c);
 /* Closes the socket with close(2) only -- never shutdown(2) nor a TLS
  * shutdown, so a forked child dropping an inherited link leaves the
@@ -270,8 +276,8 @@ int redisEnableKeepAlive(redisContext *c);
 /* Returns the previous push callback. */
 redisPushFn *redisSetPushCallback(redisContext *c, redisPushFn *fn);
 
-/* Appends ready request bytes to the output buffer. REDIS_ERR only when out
- * of memory (REDIS_ERR_OOM "Out of memory"). */
+/* Appends one ready request to the output buffer; it is owed a reply from
+ * now on. REDIS_ERR only when out of memory (REDIS_ERR_OOM "Out of memory"). */
 int redisAppendFormattedCommand(redisContext *c, const char *cmd, size_t len);
 /* Appends a request built from a format: words split at spaces, with %s
  * (C string), %d (int), %u (unsigned) and %%. Expanded text is never split;
@@ -281,6 +287,16 @@ int redisAppendCommand(redisContext *c, const char *format, ...) __attribute__((
 int redisvAppendCommand(redisContext *c, const char *format, va_list ap);
 /* Appends, then waits for the reply: the reply, or NULL with `err` set. */
 void *redisCommand(redisContext *c, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+/* Drops the unsent output. Its requests are owed no more when none of their
+ * bytes was written; a buffer written in part keeps them owed, since the
+ * server holds part of a request and its answer can never be told apart. */
+void redisDiscardOutput(redisContext *c);
+/* Settles one request that pushes alone answer (in RESP3 the subscribe family
+ * is confirmed by pushes): its caller counted the confirmations. */
+void redisSettleRequest(redisContext *c);
+/* True when a request appended on the context still waits for its reply. */
+inline bool redisOwesReplies(const redisContext *c) { return c->owed != 0; }
 
 /* One write of the unsent output; *done (may be NULL) tells whether
  * everything is written. REDIS_ERR when `err` is set before or after. */
@@ -306,7 +322,8 @@ bool redisInputPending(redisContext *c);
  * with *reply set, REDIS_ERR with `err` set. */
 int redisGetReply(redisContext *c, void **reply);
 /* The next buffered reply without any I/O or push dispatch; *reply NULL when
- * none is complete. A reader error is copied into the context. */
+ * none is complete. A reply that is no push settles one owed request. A
+ * reader error is copied into the context. */
 int redisGetReplyFromReader(redisContext *c, void **reply);
 
 /* Plain socket read: n > 0 bytes; 0 when interrupted (EINTR) or, in a

@@ -57,6 +57,21 @@ void copyReaderError(redisContext *c) { redisSetError(c, c->reader->err, c->read
 
 bool isZero(const timeval *tv) { return !tv || (tv->tv_sec == 0 && tv->tv_usec == 0); }
 
+/* Every request of the buffer went out, or none ever will. */
+void emptyOutput(redisOutputBuffer *o)
+{
+    o->pos = o->len = 0;
+    o->requests = 0;
+    o->partial = false;
+}
+
+/* One request answered; an answer nobody asked for settles nothing. */
+void settle(redisContext *c)
+{
+    if (c->owed)
+        c->owed--;
+}
+
 /* Replaces a stored timeout by a copy of `tv` (none when NULL or {0, 0}). */
 bool storeTimeout(timeval **slot, const timeval *tv)
 {
@@ -285,7 +300,9 @@ int redisReconnect(redisContext *c)
         c->privctx = nullptr;
     }
     c->funcs = &redisContextDefaultFuncs;
-    c->obuf.pos = c->obuf.len = 0;
+    emptyOutput(&c->obuf);
+    /* A new connection owes nothing: what the old one owed is lost with it. */
+    c->owed = 0;
     redisReaderFree(c->reader);
     c->reader = redisReaderCreate();
     if (!c->reader) {
@@ -447,7 +464,7 @@ struct Bytes {
 bool outputReserve(redisOutputBuffer *o, size_t more)
 {
     if (o->pos == o->len)
-        o->pos = o->len = 0;
+        emptyOutput(o);
     if (o->cap - o->len >= more)
         return true;
     if (o->pos > 0) {
@@ -545,8 +562,20 @@ int redisAppendFormattedCommand(redisContext *c, const char *cmd, size_t len)
         return outOfMemory(c);
     memcpy(c->obuf.data + c->obuf.len, cmd, len);
     c->obuf.len += len;
+    c->obuf.requests++;
+    c->owed++;
     return REDIS_OK;
 }
+
+void redisDiscardOutput(redisContext *c)
+{
+    redisOutputBuffer *o = &c->obuf;
+    if (o->pos < o->len && !o->partial)
+        c->owed -= o->requests < c->owed ? o->requests : c->owed;
+    emptyOutput(o);
+}
+
+void redisSettleRequest(redisContext *c) { settle(c); }
 
 int redisvAppendCommand(redisContext *c, const char *format, va_list ap)
 {
@@ -605,7 +634,9 @@ int redisBufferWrite(redisContext *c, int *done)
             return REDIS_ERR;
         o->pos += size_t(n);
         if (o->pos == o->len)
-            o->pos = o->len = 0;
+            emptyOutput(o);
+        else if (n > 0)
+            o->partial = true;
     }
     if (done)
         *done = o->pos == o->len;
@@ -648,6 +679,8 @@ int redisGetReplyFromReader(redisContext *c, void **reply)
         copyReaderError(c);
         return REDIS_ERR;
     }
+    if (*reply && c->reader->replyType != REDIS_REPLY_PUSH)
+        settle(c);
     return REDIS_OK;
 }
 

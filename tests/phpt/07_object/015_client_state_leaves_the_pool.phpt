@@ -1,5 +1,5 @@
 --TEST--
-A pooled link whose name or flags a client() call changed is closed at release, never handed to the next object; an untouched one is taken again
+A pooled link whose name or flags a client() call changed is closed at release, never handed to the next object; an untouched one, one whose pipeline was never sent and one whose subscriptions ended are taken again
 --FILE--
 <?php
 require __DIR__ . '/../inc/servers.inc';
@@ -13,6 +13,11 @@ $cases = [
     'no-touch on' => fn($k) => $k->client('NO-TOUCH', 'on'),
     'setinfo lib-name' => fn($k) => $k->client('setinfo', 'lib-name', 'other'),
     'getname (reads only)' => fn($k) => $k->client('getname'),
+    'pipeline never sent' => fn($k) => $k->pipeline()->set('pool:unsent', 'x'),
+    'subscriptions ended' => function ($k) {
+        $k->setOption(Kelvo\Kelvo::OPT_PHPREDIS_COMPATIBILITY, false); // the confirmation runs the callback
+        $k->subscribe(['pool:channel'], fn($client) => $client->unsubscribe());
+    },
 ];
 foreach ($cases as $name => $call) {
     $first = new Kelvo\Kelvo($host, $port);
@@ -32,3 +37,5 @@ no-evict on:           next object: new link, name "kelvo@default:PID", flags t
 no-touch on:           next object: new link, name "kelvo@default:PID", flags t
 setinfo lib-name:      next object: new link, name "kelvo@default:PID", flags t
 getname (reads only):  next object: same link, name "kelvo@default:PID", flags t
+pipeline never sent:   next object: same link, name "kelvo@default:PID", flags t
+subscriptions ended:   next object: same link, name "kelvo@default:PID", flags t

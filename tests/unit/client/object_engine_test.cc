@@ -82,13 +82,15 @@ TEST(ObjectRelease, SubscribedObjectLeavesItsChannelsBeforeTheTablesGo)
     robj *ro = kelvoGetObjectZVal(object);
     ASSERT_EQ(ro->link.state, uint32_t(KELVO_LINK_READY));
 
-    /* Subscribed the way the subscribe commands leave an object (their replies are pushes). */
+    /* Subscribed the way the subscribe commands leave an object (their replies are pushes, and
+     * the confirmation settles the request). */
     redisPushFn *callback = redisSetPushCallback(ro->link.ctx, nullptr);
     void *reply = redisCommand(ro->link.ctx, "PSUBSCRIBE kelvo-release-*");
     redisSetPushCallback(ro->link.ctx, callback);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(static_cast<kelvoReply *>(reply)->type, uint32_t(KELVO_REPLY_PUSH));
     kelvoReplyFree(reply);
+    redisSettleRequest(ro->link.ctx);
     zend_hash_str_add_empty_element(&ro->patterns, ZEND_STRL("kelvo-release-*"));
     ro->mode |= kelvoModeSubscribed;
 

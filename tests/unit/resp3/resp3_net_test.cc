@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <csignal>
@@ -62,6 +63,13 @@ Context connectUnix(const std::string &path)
 }
 
 std::string text(const Reply &r) { return r ? dump(r.get()) : "NULL"; }
+
+// The next reply or push as redisGetReply returns it (no push callback set), or null.
+void *nextReply(redisContext *c)
+{
+    void *r = nullptr;
+    return redisGetReply(c, &r) == REDIS_OK ? r : nullptr;
+}
 
 class Resp3Server : public ::testing::Test {
   protected:
@@ -499,6 +507,36 @@ TEST_F(Resp3Server, GetReplyFromReaderDoesNoIoAndNoPushDispatch)
     EXPECT_STREQ(c->errstr, "Protocol error, got \"?\" as reply type byte");
 }
 
+TEST_F(Resp3Server, RepliesSettleWhatWasAskedAndAReconnectOwesNothing)
+{
+    Context c = resp3();
+    EXPECT_FALSE(redisOwesReplies(c.get()));
+    // A push ahead of its command's reply settles nothing; the reply does.
+    redisAppendCommand(c.get(), "DEBUG PROTOCOL push");
+    EXPECT_EQ(c->owed, 1u);
+    EXPECT_EQ(text(c.get(), Reply(static_cast<redisReply *>(nextReply(c.get())))), ">(str:server-cpu-usage,int:42)");
+    EXPECT_EQ(c->owed, 1u);
+    EXPECT_EQ(text(c.get(), Reply(static_cast<redisReply *>(nextReply(c.get())))),
+              "str:Some real reply following the push reply");
+    EXPECT_EQ(c->owed, 0u);
+    // RESP3 confirms a subscription with pushes alone: its caller settles the request.
+    redisAppendCommand(c.get(), "SUBSCRIBE owed:a owed:b");
+    for (const char *confirmation : {">(str:subscribe,str:owed:a,int:1)", ">(str:subscribe,str:owed:b,int:2)"})
+        EXPECT_EQ(text(c.get(), Reply(static_cast<redisReply *>(nextReply(c.get())))), confirmation);
+    EXPECT_EQ(c->owed, 1u);
+    redisSettleRequest(c.get());
+    EXPECT_FALSE(redisOwesReplies(c.get()));
+    // Requests sent and never answered go with the old connection.
+    redisAppendCommand(c.get(), "PING");
+    redisAppendCommand(c.get(), "PING");
+    ASSERT_EQ(redisBufferWriteAll(c.get()), REDIS_OK);
+    EXPECT_EQ(c->owed, 2u);
+    ASSERT_EQ(redisReconnect(c.get()), REDIS_OK) << c->errstr;
+    EXPECT_FALSE(redisOwesReplies(c.get()));
+    EXPECT_EQ(text(command(c.get(), "PING")), "status:PONG");
+    EXPECT_FALSE(redisOwesReplies(c.get()));
+}
+
 // --- request formatting, no server needed ---------------------------------
 
 struct Unconnected {
@@ -578,6 +616,80 @@ TEST(FormatErrors, InvalidFormatsAreOther)
         EXPECT_EQ(u.output(), "") << format;
     }
 }
+
+// --- replies owed, no server needed -------------------------------------------
+
+// A socket that takes at most `budget` bytes per write (all of them when negative).
+ssize_t budget = -1;
+ssize_t budgetedWrite(redisContext *c)
+{
+    size_t unsent = c->obuf.len - c->obuf.pos;
+    return budget < 0 || size_t(budget) > unsent ? ssize_t(unsent) : budget;
+}
+void closeNothing(redisContext *) {}
+redisContextFuncs budgetedFuncs = {closeNothing, nullptr, redisNetRead, budgetedWrite};
+
+/* Steps: "append" a request, "write" the output (a number: that many bytes), "reply" or "push"
+ * arriving and taken, "discard" the output, "settle" one request. */
+struct OwedCase {
+    const char *name;
+    std::vector<std::string> steps;
+    std::vector<uint64_t> owed; /* after each step */
+};
+
+class Owed : public ::testing::TestWithParam<OwedCase> {};
+
+void runStep(redisContext *c, const std::string &step)
+{
+    if (step == "append") {
+        ASSERT_EQ(redisAppendCommand(c, "PING"), REDIS_OK);
+    } else if (step == "write" || isdigit(static_cast<unsigned char>(step[0]))) {
+        budget = step == "write" ? -1 : std::stol(step);
+        ASSERT_EQ(redisBufferWrite(c, nullptr), REDIS_OK);
+    } else if (step == "reply" || step == "push") {
+        std::string bytes = step == "reply" ? "+PONG\r\n" : ">2\r\n$10\r\ninvalidate\r\n_\r\n";
+        ASSERT_EQ(redisReaderFeed(c->reader, bytes.data(), bytes.size()), REDIS_OK);
+        void *r = nullptr;
+        ASSERT_EQ(redisGetReplyFromReader(c, &r), REDIS_OK);
+        ASSERT_NE(r, nullptr);
+        freeReplyObject(r);
+    } else if (step == "discard") {
+        redisDiscardOutput(c);
+    } else {
+        ASSERT_EQ(step, "settle");
+        redisSettleRequest(c);
+    }
+}
+
+TEST_P(Owed, RequestsAgainstReplies)
+{
+    Unconnected u;
+    u.c->funcs = &budgetedFuncs;
+    const OwedCase &t = GetParam();
+    ASSERT_EQ(t.steps.size(), t.owed.size());
+    EXPECT_FALSE(redisOwesReplies(u.c.get()));
+    for (size_t i = 0; i < t.steps.size(); i++) {
+        runStep(u.c.get(), t.steps[i]);
+        EXPECT_EQ(u.c->owed, t.owed[i]) << "after " << t.steps[i] << " (step " << i << ")";
+    }
+    EXPECT_EQ(redisOwesReplies(u.c.get()), t.owed.back() != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resp3, Owed,
+    ::testing::Values(
+        OwedCase{"EachAppendIsOneRequest", {"append", "append", "append"}, {1, 2, 3}},
+        OwedCase{"OwedUntilTheReplyIsTaken", {"append", "write", "reply"}, {1, 1, 0}},
+        OwedCase{"RepliesComeInTurn", {"append", "append", "write", "reply", "reply"}, {1, 2, 2, 1, 0}},
+        OwedCase{"PushesNeverSettle", {"append", "write", "push", "push", "reply"}, {1, 1, 1, 1, 0}},
+        OwedCase{"AnAnswerNobodyAskedForSettlesNothing", {"reply", "append", "reply"}, {0, 1, 0}},
+        OwedCase{"ABatchNeverSentIsGivenBack", {"append", "append", "discard"}, {1, 2, 0}},
+        OwedCase{"WhatWasWrittenStaysOwed", {"append", "write", "append", "discard", "reply"}, {1, 1, 2, 1, 0}},
+        OwedCase{"APartlyWrittenBatchStaysOwed", {"append", "append", "3", "discard"}, {1, 2, 2, 2}},
+        OwedCase{
+            "AWriteThatEmptiesTheBufferEndsThePart", {"append", "3", "write", "append", "discard"}, {1, 1, 1, 2, 1}},
+        OwedCase{"ConfirmedByPushesAndSettled", {"append", "write", "push", "settle", "settle"}, {1, 1, 1, 0, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TlsTexts, ContextErrorCodes)
 {
