@@ -104,6 +104,14 @@ void kelvoClusterAddEndpoint(kelvoClusterObject *cobj, const char *host, size_t 
 zend_string *redisInfoEndpointParts(const redisInfo *info, zend_long *port);
 /* True for a primary that may take node-wide work: it owns a slot and its link has not failed. */
 bool kelvoClusterNodeIsLivePrimary(const kelvoClusterObject *cobj, zend_long idx);
+/*
+ * True while the node's link carries state of the caller's: a transaction block, a pipeline,
+ * subscriptions or watched keys. The client asks such a link nothing of its own (the topology,
+ * ROLE, READONLY, a replica's health): inside a block the question would only be queued and
+ * its answer would land among the block's results, and a failure of the link under it would
+ * take the caller's state along unseen.
+ */
+bool kelvoClusterNodeLinkBusy(const kelvoClusterNode *node);
 
 /*
  * A new node for host and port with a copy of the template's current options, credentials,

@@ -114,6 +114,13 @@ bool kelvoClusterNodeIsLivePrimary(const kelvoClusterObject *cobj, zend_long idx
     return false;
 }
 
+bool kelvoClusterNodeLinkBusy(const kelvoClusterNode *node)
+{
+    const robj *ro = &node->ro;
+    return (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) != 0 ||
+           (ro->connState & kelvoConnStateWatch) != 0;
+}
+
 kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, const char *scheme, uint8_t flags,
                                          kelvoClusterObject *cobj)
 {

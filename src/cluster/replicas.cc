@@ -51,6 +51,9 @@ void markUnhealthy(kelvoClusterNode *node)
 /* Whether a replica may take a read now: healthy (or found healthy again), ROLE checked, READONLY sent. */
 bool replicaUsable(kelvoClusterNode *node)
 {
+    /* Its replies belong to the caller's block or subscriptions: no read of ours goes there. */
+    if (kelvoClusterNodeLinkBusy(node))
+        return false;
     if (node->flags & KELVO_NODE_UNHEALTHY) {
         int64_t now = nowSeconds();
         if (now < node->lastHealthCheck + healthWaitSeconds())
@@ -255,6 +258,8 @@ void kelvoClusterFreeFailoverStrategy(kelvoClusterFailoverStrategy *strategy)
 int kelvoClusterEnsureReplicaReady(kelvoClusterNode *node)
 {
     kelvoAssert(node != NULL);
+    if (kelvoClusterNodeLinkBusy(node))
+        return -1;
     if (kelvoSyncObject(&node->ro, KELVO_LINK_READY, true) != 0) {
         node->flags &= ~KELVO_NODE_READY;
         return -1;
@@ -282,6 +287,8 @@ int kelvoClusterEnsureReplicaReady(kelvoClusterNode *node)
 int kelvoClusterNodeCheckHealth(kelvoClusterNode *node)
 {
     kelvoAssert(node != NULL);
+    if (kelvoClusterNodeLinkBusy(node))
+        return -1;
     robj *ro = &node->ro;
     if (kelvoSyncObject(ro, KELVO_LINK_READY, true) != 0)
         return -1;

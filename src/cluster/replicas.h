@@ -23,9 +23,9 @@ kelvoClusterFailoverStrategy *kelvoClusterGetFailoverStrategy(const kelvoCluster
 /* 0 and the next usable candidate; -1 when none is left or there is no strategy. */
 int kelvoClusterTryFailover(zend_long *out, kelvoClusterFailoverStrategy *strategy, kelvoClusterObject *cobj);
 void kelvoClusterFreeFailoverStrategy(kelvoClusterFailoverStrategy *strategy);
-/* 0 when the replica can serve reads on its current link (ROLE checked, READONLY sent). */
+/* 0 when the replica can serve reads on its current link (ROLE checked, READONLY sent); -1 unasked while it is busy. */
 int kelvoClusterEnsureReplicaReady(kelvoClusterNode *node);
-/* Asks the node about its own health: 0 when answered (the result is its UNHEALTHY flag). */
+/* Asks the node about its own health: 0 when answered (its UNHEALTHY flag says), -1 unasked while its link is busy. */
 int kelvoClusterNodeCheckHealth(kelvoClusterNode *node);
 /* Frees the node's link but keeps its last error, so the next use reconnects. */
 void kelvoClusterDiscardFailedNodeLink(kelvoClusterNode *node);

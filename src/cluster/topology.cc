@@ -683,7 +683,10 @@ int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *top
     return 0;
 }
 
-int kelvoClusterReadTopology(kelvoClusterObject *cobj, kelvoClusterNode *node, kelvoTopology *topo)
+namespace {
+
+/* The topology over the node's own link; a link that fails under the question is freed. */
+int readOverLink(kelvoClusterObject *cobj, kelvoClusterNode *node, kelvoTopology *topo)
 {
     robj *ro = &node->ro;
     if (kelvoSyncObject(ro, KELVO_LINK_READY, true) != 0)
@@ -712,6 +715,24 @@ int kelvoClusterReadTopology(kelvoClusterObject *cobj, kelvoClusterNode *node, k
     return rc;
 }
 
+} // namespace
+
+int kelvoClusterReadTopology(kelvoClusterObject *cobj, kelvoClusterNode *node, kelvoTopology *topo)
+{
+    if (!kelvoClusterNodeLinkBusy(node))
+        return readOverLink(cobj, node, topo);
+    /* The caller's link is left alone: the node is asked over a link of its own, given up after. */
+    zend_long port;
+    zend_string *host = redisInfoEndpointParts(&node->ro.info, &port);
+    kelvoClusterNode *aside = kelvoClusterCreateNode(host, port, nullptr, 0, cobj);
+    zend_string_release(host);
+    if (!aside)
+        return -1;
+    int rc = readOverLink(cobj, aside, topo);
+    kelvoClusterFreeNode(aside);
+    return rc;
+}
+
 namespace {
 
 /* Whether node `idx` of the object owns a slot in `topo` (found by its host and port). */
@@ -730,6 +751,24 @@ bool ownsSlots(const kelvoClusterObject *cobj, const kelvoTopology *topo, zend_l
     zend_string_release(host);
     return mine >= 0 &&
            std::find(std::begin(topo->slots), std::end(topo->slots), int32_t(mine)) != std::end(topo->slots);
+}
+
+/*
+ * The nodes a refresh asks, in order: the primaries, then the rest; in each group the nodes
+ * whose links carry nothing of the caller's come before those asked over a link of their own.
+ */
+std::vector<zend_long> askingOrder(const kelvoClusterObject *cobj, zend_long failedIdx)
+{
+    std::vector<zend_long> order;
+    for (bool primaries : {true, false})
+        for (bool busy : {false, true})
+            for (uint64_t i = 0; i < cobj->nodes; i++) {
+                const kelvoClusterNode *node = cobj->node[i];
+                if (zend_long(i) != failedIdx && bool(node->flags & KELVO_NODE_PRIMARY) == primaries &&
+                    kelvoClusterNodeLinkBusy(node) == busy)
+                    order.push_back(zend_long(i));
+            }
+    return order;
 }
 
 } // namespace
@@ -773,22 +812,19 @@ int kelvoClusterRefreshTopology(kelvoClusterObject *cobj, zend_long failedIdx, b
     auto *fallback = static_cast<kelvoTopology *>(emalloc(sizeof(kelvoTopology)));
     kelvoTopologyInit(fallback);
     bool haveFallback = false;
-    for (int pass = 0; pass < 2 && rc != 0; pass++) {
-        for (uint64_t i = 0; i < cobj->nodes && rc != 0; i++) {
-            kelvoClusterNode *node = cobj->node[i];
-            if (zend_long(i) == failedIdx || bool(node->flags & KELVO_NODE_PRIMARY) != (pass == 0))
-                continue;
-            auto *topo = static_cast<kelvoTopology *>(emalloc(sizeof(kelvoTopology)));
-            kelvoTopologyInit(topo);
-            if (kelvoClusterReadTopology(cobj, node, topo) == 0) {
-                if (!ownsSlots(cobj, topo, failedIdx))
-                    rc = kelvoClusterApplyTopology(cobj, topo);
-                else if (!haveFallback)
-                    std::swap(*fallback, *topo), haveFallback = true;
-            }
-            kelvoTopologyRelease(topo);
-            efree(topo);
+    for (zend_long i : askingOrder(cobj, failedIdx)) {
+        auto *topo = static_cast<kelvoTopology *>(emalloc(sizeof(kelvoTopology)));
+        kelvoTopologyInit(topo);
+        if (kelvoClusterReadTopology(cobj, cobj->node[i], topo) == 0) {
+            if (!ownsSlots(cobj, topo, failedIdx))
+                rc = kelvoClusterApplyTopology(cobj, topo);
+            else if (!haveFallback)
+                std::swap(*fallback, *topo), haveFallback = true;
         }
+        kelvoTopologyRelease(topo);
+        efree(topo);
+        if (rc == 0)
+            break;
     }
     if (rc != 0 && haveFallback)
         rc = kelvoClusterApplyTopology(cobj, fallback);

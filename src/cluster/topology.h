@@ -64,17 +64,19 @@ int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *top
 
 /*
  * Reads the topology from the node at `idx` (synchronised quietly) with CLUSTER SHARDS, or
- * CLUSTER SLOTS before 7.0.0, into `topo`. 0 with a covering topology, -1 otherwise.
+ * CLUSTER SLOTS before 7.0.0, into `topo`. A node whose link is busy (kelvoClusterNodeLinkBusy)
+ * is asked over a short-lived link to the same address. 0 with a covering topology, -1 otherwise.
  */
 int kelvoClusterReadTopology(kelvoClusterObject *cobj, kelvoClusterNode *node, kelvoTopology *topo);
 
 /*
  * After a node could not be reached or a slot has no owner: drops every slot-cache record of the
  * cluster and reads the topology again from another known node (one whose view no longer gives
- * slots to the failed node, when there is one), at most once per 250 ms for all objects of the
- * seed list in this process. Within that period: -1, or with `wait` after sleeping out the rest
- * of it (nodes learn a failover one after the other: a command that must go on asks again rather
- * than fail on a view taken a moment too early). 0 when a topology was applied.
+ * slots to the failed node, when there is one; nodes with busy links last), at most once per
+ * 250 ms for all objects of the seed list in this process. Within that period: -1, or with
+ * `wait` after sleeping out the rest of it (nodes learn a failover one after the other: a
+ * command that must go on asks again rather than fail on a view taken a moment too early). 0
+ * when a topology was applied.
  */
 int kelvoClusterRefreshTopology(kelvoClusterObject *cobj, zend_long failedIdx, bool wait);
 

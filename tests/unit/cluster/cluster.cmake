@@ -7,3 +7,5 @@ kelvo_engine_test(cluster_routing_locators_test SOURCES ${CMAKE_CURRENT_LIST_DIR
 kelvo_engine_test(cluster_topology_engine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/topology_engine_test.cc)
 # The full scan's cursor refusals inside the engine.
 kelvo_engine_test(cluster_fullscan_engine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fullscan_engine_test.cc)
+# The client's own questions to nodes inside a transaction, on the shared cluster.
+kelvo_engine_test(cluster_busy_links_engine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/busy_links_engine_test.cc)
