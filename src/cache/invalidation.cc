@@ -145,6 +145,10 @@ int kelvoContextPoll(redisContext *c, kelvoEndpoint *ep, rdb *db, uint16_t lease
     kelvoAssert(c != NULL);
     if (c->err)
         return -1;
+    /* What a link that owes replies holds answers its requests: the pushes among them are applied
+     * as those are read, and taking any of it here would take a reply from its owner. */
+    if (redisOwesReplies(c))
+        return 0;
     for (;;) {
         void *reply = nullptr;
         if (redisGetReplyFromReader(c, &reply) != REDIS_OK) {

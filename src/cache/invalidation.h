@@ -30,7 +30,8 @@ struct kelvoReply;
  * Drains what the link has pending without blocking and applies it: 0, or
  * -1 with the context's error set, after the lease was raised (nothing
  * stored through the link is served again). On success the lease's holder
- * counts as having drained now.
+ * counts as having drained now. A link that owes replies is left alone (0,
+ * nothing drained): what it holds belongs to the requests it owes.
  */
 int kelvoContextPoll(redisContext *c, kelvoEndpoint *ep, rdb *db, uint16_t lease);
 

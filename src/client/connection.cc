@@ -736,6 +736,17 @@ void cachePeriodic(uint64_t now)
     kelvoPeriodicTick(now);
 }
 
+/*
+ * Replies owed that nothing of the object waits for: a request that was cut short (a fatal error
+ * while a batch's replies were read, or while a reply was) left them to whatever is sent next,
+ * which would take the first of them as its own. A pipeline owes what it queued, and a
+ * subscription request is answered by pushes alone.
+ */
+bool owesStrayReplies(const robj *ro)
+{
+    return redisOwesReplies(ro->link.ctx) && !(ro->mode & (kelvoModePipeline | kelvoModeSubscribed)) && !ro->waitHead;
+}
+
 /* Database selection on a ready link: 0 done, 1 refused by the server (reported), 2 link failure. */
 int selectWanted(robj *ro)
 {
@@ -749,6 +760,9 @@ int selectWanted(robj *ro)
 
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
 {
+    if (kelvoRefuseWhileReading(ro, quiet)) {
+        return -1;
+    }
     if (ro->info.type < 0) {
         if (!quiet) {
             kelvoThrowException(KELVO_ERR_IO, "Not connected");
@@ -761,6 +775,11 @@ int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
     kelvoLink &link = ro->link;
     /* A batch lives on its connection: when that goes, the batch fails with it. */
     bool batch = (ro->mode & (kelvoModeMulti | kelvoModePipeline)) != 0;
+    if (link.ctx && !link.ctx->err && owesStrayReplies(ro)) {
+        kelvoLogNotice("%s:%d LINK - %llu replies owed to a request cut short, closing (fd: %d)", KELVO_LOG_SITE,
+                       static_cast<unsigned long long>(link.ctx->owed), link.ctx->fd);
+        redisSetError(link.ctx, REDIS_ERR_OTHER, "Replies of a request cut short are still on their way");
+    }
     if (link.ctx && link.ctx->err) {
         kelvoLinkErrorSet(&link, link.ctx);
         uint32_t err = link.err;
@@ -1030,6 +1049,9 @@ void connectPassThru(INTERNAL_FUNCTION_PARAMETERS, bool persistent)
     s.host = zend_string_copy(host);
     s.persistent = persistent;
     robj *ro = thisRecord(execute_data);
+    if (kelvoRefuseWhileReading(ro)) {
+        RETURN_THROWS();
+    }
     if (ro->link.state != KELVO_LINK_NONE && kelvoSyncObject(ro, KELVO_LINK_CONNECTED, true) == 0) {
         kelvoLinkReleaseRObj(ro, 0);
     }
@@ -1316,6 +1338,9 @@ ZEND_METHOD(Kelvo_Kelvo, __construct)
         return;
     }
     robj *ro = thisRecord(execute_data);
+    if (kelvoRefuseWhileReading(ro)) {
+        RETURN_THROWS();
+    }
     if (kelvoCacheUsable()) {
         ro->opts.flags |= kelvoOptUseCache | kelvoOptClientTracking;
     }

@@ -523,6 +523,15 @@ void kelvoLinkReleaseRObj(robj *ro, int closing)
     ro->connState = 0;
 }
 
+bool kelvoRefuseWhileReading(const robj *ro, bool quiet)
+{
+    if (!ro->reading)
+        return false;
+    if (!quiet)
+        kelvoThrowException(KELVO_ERR_OTHER, "Client in use: exec() is still reading its replies");
+    return true;
+}
+
 void kelvoReleaseRObj(robj *ro)
 {
     kelvoLinkReleaseRObj(ro, 0);
@@ -998,7 +1007,12 @@ ZEND_METHOD(Kelvo_Kelvo, setOption)
     Z_PARAM_LONG(option)
     Z_PARAM_ZVAL(value)
     ZEND_PARSE_PARAMETERS_END();
-    int rc = kelvoSetOption(thisRecord(execute_data), option, value);
+    robj *ro = thisRecord(execute_data);
+    /* Some options give the link up, others change how the replies being read are decoded. */
+    if (kelvoRefuseWhileReading(ro)) {
+        RETURN_THROWS();
+    }
+    int rc = kelvoSetOption(ro, option, value);
     if (EG(exception)) {
         return;
     }

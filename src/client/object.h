@@ -124,6 +124,9 @@ struct robj {
     uint64_t bytesSent;
     uint64_t bytesRecv;
     uint64_t syncTime; /* wall-clock microseconds at the start of the last sync; 0 after a failed one */
+    /* 1 while exec() reads and folds a batch's replies (a cluster's template: its transaction's):
+     * PHP code those replies run (a __wakeup, a listener) must not use the link the batch owns. */
+    uint8_t reading;
     /* The sketch lookups and admissions count in instead of the endpoint's (a cluster's nodes share
      * one per seed list); null: the endpoint's. */
     struct kelvoCms *sketch;
@@ -181,6 +184,13 @@ extern kelvoClientCommandHooks kelvoClientCommands;
 void kelvoFreeCallbacks(robj *ro);
 /* Frees the queue's storage, which an ended batch keeps for the next one. */
 void kelvoMultiQueueRelease(robj *ro);
+
+/*
+ * True, after throwing "Client in use: exec() is still reading its replies" (KELVO_ERR_OTHER;
+ * nothing when `quiet`), while the object's `reading` is set: whatever would send on its link,
+ * read from it, give it up or change how its replies are read waits until exec() returns.
+ */
+bool kelvoRefuseWhileReading(const robj *ro, bool quiet = false);
 
 /* Mode word bits of an open batch. */
 constexpr uint64_t kelvoModeBatch = kelvoModeMulti | kelvoModePipeline;

@@ -18,10 +18,13 @@ bool isPrimary(const kelvoClusterNode *node) { return (node->flags & KELVO_NODE_
 /*
  * Readies every node's link: the nodes that will hear events. A replica that cannot be reached
  * is left out quietly (its primary still hears its keys); a primary that cannot be reached
- * throws `message` on top of the link's error. False then, and nothing was changed.
+ * throws `message` on top of the link's error. False then, and nothing was changed; false too,
+ * with the refusal thrown, while exec() reads the cluster's transaction.
  */
 bool readyNodes(kelvoClusterObject *cobj, std::vector<kelvoClusterNode *> &ready, const char *message)
 {
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        return false;
     for (uint64_t i = 0; i < cobj->nodes; i++) {
         kelvoClusterNode *node = cobj->node[i];
         bool primary = isPrimary(node);

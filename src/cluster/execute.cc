@@ -770,7 +770,8 @@ int kelvoClusterSendQueued(kelvoClusterObject *cobj, zend_long idx, rrc *req)
 int kelvoClusterProcessCommand(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
                                const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj)
 {
-    Outcome outcome = process(return_value, rqs, req, row, route, node, cobj);
+    Outcome outcome = kelvoRefuseWhileReading(&cobj->tmpl) ? Outcome::Failed
+                                                           : process(return_value, rqs, req, row, route, node, cobj);
     if (outcome == Outcome::Failed) {
         zval_ptr_dtor(return_value);
         ZVAL_FALSE(return_value);

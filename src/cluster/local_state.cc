@@ -141,6 +141,8 @@ ZEND_METHOD(Kelvo_Cluster, endpointId)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     kelvoClusterObject *cobj = thisCluster(execute_data);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
     array_init(return_value);
     for (uint64_t i = 0; i < cobj->nodes; i++) {
         kelvoClusterNode *node = cobj->node[i];
@@ -208,6 +210,8 @@ ZEND_METHOD(Kelvo_Cluster, close)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     kelvoClusterObject *cobj = thisCluster(execute_data);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
     /* A transaction does not outlive the links it was queued on. */
     kelvoFreeCallbacks(&cobj->tmpl);
     cobj->multiFailed = 0;

@@ -285,6 +285,8 @@ void kelvoClusterKeysCommand(zend_execute_data *execute_data, zval *return_value
 {
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
     robj *tmpl = &cobj->tmpl;
+    if (kelvoRefuseWhileReading(tmpl))
+        RETURN_THROWS();
     const kelvoCommandInfo *row;
     rrc req{};
     if (!buildOnTemplate(execute_data, return_value, REDIS_CMD_KEYS, &req, &row)) {
@@ -322,6 +324,8 @@ void kelvoClusterSelectCommand(zend_execute_data *execute_data, zval *return_val
 {
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
     robj *tmpl = &cobj->tmpl;
+    if (kelvoRefuseWhileReading(tmpl))
+        RETURN_THROWS();
     const kelvoCommandInfo *row;
     rrc req{};
     if (!buildOnTemplate(execute_data, return_value, REDIS_CMD_SELECT, &req, &row)) {
@@ -359,6 +363,8 @@ void kelvoClusterSubscribeCommand(zend_execute_data *execute_data, zval *return_
 {
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
     robj *tmpl = &cobj->tmpl;
+    if (kelvoRefuseWhileReading(tmpl))
+        RETURN_THROWS();
     if (kelvoInBatch(tmpl)) {
         kelvoThrowException(KELVO_ERR_OTHER, "Cannot SUBSCRIBE inside MULTI/PIPELINE");
         RETURN_FALSE;

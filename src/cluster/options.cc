@@ -111,7 +111,10 @@ ZEND_METHOD(Kelvo_Cluster, setOption)
     Z_PARAM_LONG(option)
     Z_PARAM_ZVAL(value)
     ZEND_PARSE_PARAMETERS_END();
-    int rc = kelvoClusterSetOption(kelvoClusterGetObjectZVal(ZEND_THIS), option, value);
+    kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
+    int rc = kelvoClusterSetOption(cobj, option, value);
     if (EG(exception))
         return;
     RETURN_BOOL(rc == 0);

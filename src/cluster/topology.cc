@@ -1136,6 +1136,8 @@ ZEND_METHOD(Kelvo_Cluster, __construct)
         RETURN_THROWS();
     }
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
     Settings s;
     ZVAL_UNDEF(&s.seeds);
     ZVAL_UNDEF(&s.auth);

@@ -519,6 +519,42 @@ int clusterExec(zval *return_value, kelvoClusterObject *cobj)
     return 0;
 }
 
+/* A fatal error while the transaction was read: no node keeps a block or a watch of it, and
+ * nothing is said on the wire (the links of those that held one are closed). */
+void dropTransaction(kelvoClusterObject *cobj)
+{
+    for (uint64_t i = 0; i < cobj->nodes; i++) {
+        kelvoClusterNode *node = cobj->node[i];
+        if ((node->ro.mode & kelvoModeMulti) || (node->ro.connState & kelvoConnStateWatch))
+            freeNodeLink(node);
+        node->flags &= uint8_t(~kTransactionFlags);
+    }
+    closeTemplate(cobj);
+}
+
+/*
+ * clusterExec with the cluster marked as reading: the results run PHP code (a __wakeup, a
+ * listener), which must not queue into the transaction, send on a node or give one up while its
+ * replies are taken. A fatal error in that code ends the transaction on every node first, so
+ * that the shutdown functions find the cluster outside it.
+ */
+int execWhileReading(zval *return_value, kelvoClusterObject *cobj)
+{
+    robj *tmpl = &cobj->tmpl;
+    int rc = -1;
+    tmpl->reading = 1;
+    zend_try { rc = clusterExec(return_value, cobj); }
+    zend_catch
+    {
+        tmpl->reading = 0;
+        dropTransaction(cobj);
+        zend_bailout();
+    }
+    zend_end_try();
+    tmpl->reading = 0;
+    return rc;
+}
+
 } // namespace
 
 /* -- seams for command execution ------------------------------------------------------------------- */
@@ -623,6 +659,8 @@ ZEND_METHOD(Kelvo_Cluster, multi)
         RETURN_FALSE;
     }
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
     if (!(cobj->tmpl.mode & kelvoModeMulti)) {
         kelvoFreeCallbacks(&cobj->tmpl);
         cobj->multiFailed = 0;
@@ -635,7 +673,9 @@ ZEND_METHOD(Kelvo_Cluster, exec)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
-    if (clusterExec(return_value, cobj) != 0) {
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
+    if (execWhileReading(return_value, cobj) != 0) {
         zval_ptr_dtor(return_value);
         RETURN_FALSE;
     }
@@ -645,6 +685,8 @@ ZEND_METHOD(Kelvo_Cluster, discard)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
     if (!(cobj->tmpl.mode & kelvoModeMulti))
         RETURN_FALSE;
     closeTemplate(cobj);
@@ -671,6 +713,8 @@ ZEND_METHOD(Kelvo_Cluster, unwatch)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        RETURN_THROWS();
     /* EXEC ends every watch: inside a transaction there is nothing to send. */
     if (cobj->tmpl.mode & kelvoModeMulti)
         RETURN_OBJ_COPY(&cobj->tmpl.std);

@@ -265,6 +265,90 @@ BlockOutcome readBlock(zval *result, robj *ro, kelvoMultiQueue *block, bool pipe
     return BlockOutcome::Folded;
 }
 
+/* Reads every reply of the queue in order and folds it into `result`: 0, or -1 after the failure
+ * was reported and `result` released. */
+int readQueue(zval *result, robj *ro, bool pipelined)
+{
+    redisContext *c = ro->link.ctx;
+    for (size_t i = 0; i < ro->pipe.count; i++) {
+        kelvoMultiEntry *entry = &ro->pipe.entries[i];
+        if (entry->type == KELVO_MULTI_WRONGTYPE) {
+            zval value;
+            cachedWrongType(&value, ro);
+            add_next_index_zval(result, &value);
+        } else if (entry->type == KELVO_MULTI_VALUE) {
+            add_next_index_zval(result, &entry->value);
+            ZVAL_UNDEF(&entry->value);
+        } else if (entry->type == KELVO_MULTI_MULTI) {
+            BlockOutcome outcome = readBlock(result, ro, &entry->block, pipelined);
+            if (outcome == BlockOutcome::LinkFailed || (outcome == BlockOutcome::Failed && (pipelined || c->err))) {
+                zval_ptr_dtor(result);
+                batchLinkFailure(ro);
+                return -1;
+            }
+            if (outcome == BlockOutcome::Failed) {
+                /* A plain transaction the server refused or aborted: nothing of it ran. */
+                zval_ptr_dtor(result);
+                kelvoFreeCallbacks(ro);
+                return -1;
+            }
+        } else {
+            kelvoAssert(entry->type == KELVO_MULTI_QUERY);
+            void *raw = nullptr;
+            if (redisGetReply(c, &raw) == REDIS_OK && raw) {
+                zval value;
+                kelvoFoldReply(&value, ro, entry, static_cast<kelvoReply *>(raw));
+                add_next_index_zval(result, &value);
+                kelvoReplyFree(raw);
+            }
+        }
+        if (c->err) {
+            zval_ptr_dtor(result);
+            batchLinkFailure(ro);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+/*
+ * After a fatal error while the batch was read: the batch goes, and a link that may still receive
+ * some of its replies goes with them, closed without a word on the wire. The partial result is
+ * left to the request's end: the error may have come from releasing it.
+ */
+void abandonAfterBailout(robj *ro)
+{
+    redisContext *c = ro->link.ctx;
+    if (c && (redisOwesReplies(c) || redisReaderDirty(c->reader))) {
+        kelvoListenersDrop(ro);
+        kelvoLinkFree(&ro->link);
+        ro->connState = 0;
+    }
+    kelvoFreeCallbacks(ro);
+}
+
+/*
+ * readQueue with the object marked as reading: the replies run PHP code (a __wakeup, a listener
+ * the engine's interrupt calls), which must not send on the link, read from it or give it up
+ * before the batch's replies are all taken. A fatal error in that code ends the batch, and the
+ * shutdown functions that run next find the object without it.
+ */
+int readBatch(zval *result, robj *ro, bool pipelined)
+{
+    int rc = -1;
+    ro->reading = 1;
+    zend_try { rc = readQueue(result, ro, pipelined); }
+    zend_catch
+    {
+        ro->reading = 0;
+        abandonAfterBailout(ro);
+        zend_bailout();
+    }
+    zend_end_try();
+    ro->reading = 0;
+    return rc;
+}
+
 } // namespace
 
 kelvoMultiEntry *kelvoMultiEntryAppend(robj *ro, uint32_t type)
@@ -517,44 +601,8 @@ int kelvoExec(zval *return_value, robj *ro)
     zval result;
     array_init_size(&result, static_cast<uint32_t>(ro->pipe.count));
     settleDatabase(ro, databaseBefore(&ro->pipe));
-    for (size_t i = 0; i < ro->pipe.count; i++) {
-        kelvoMultiEntry *entry = &ro->pipe.entries[i];
-        if (entry->type == KELVO_MULTI_WRONGTYPE) {
-            zval value;
-            cachedWrongType(&value, ro);
-            add_next_index_zval(&result, &value);
-        } else if (entry->type == KELVO_MULTI_VALUE) {
-            add_next_index_zval(&result, &entry->value);
-            ZVAL_UNDEF(&entry->value);
-        } else if (entry->type == KELVO_MULTI_MULTI) {
-            BlockOutcome outcome = readBlock(&result, ro, &entry->block, pipelined);
-            if (outcome == BlockOutcome::LinkFailed || (outcome == BlockOutcome::Failed && (pipelined || c->err))) {
-                zval_ptr_dtor(&result);
-                batchLinkFailure(ro);
-                return -1;
-            }
-            if (outcome == BlockOutcome::Failed) {
-                /* A plain transaction the server refused or aborted: nothing of it ran. */
-                zval_ptr_dtor(&result);
-                kelvoFreeCallbacks(ro);
-                return -1;
-            }
-        } else {
-            kelvoAssert(entry->type == KELVO_MULTI_QUERY);
-            void *raw = nullptr;
-            if (redisGetReply(c, &raw) == REDIS_OK && raw) {
-                zval value;
-                kelvoFoldReply(&value, ro, entry, static_cast<kelvoReply *>(raw));
-                add_next_index_zval(&result, &value);
-                kelvoReplyFree(raw);
-            }
-        }
-        if (c->err) {
-            zval_ptr_dtor(&result);
-            batchLinkFailure(ro);
-            return -1;
-        }
-    }
+    if (readBatch(&result, ro, pipelined) != 0)
+        return -1;
     ro->link.lastUse = kelvoNowMicros();
     ZVAL_COPY_VALUE(return_value, &result);
     zval events;

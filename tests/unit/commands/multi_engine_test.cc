@@ -3,10 +3,13 @@
 // of the shared cache's answers and of the pushes can be watched.
 #include "commands/multi.h"
 #include "cache/cache.h"
+#include "cache/invalidation.h"
 #include "client/object.h"
 #include "client/pubsub.h"
 #include "wire/reply.h"
 #include "support/module_engine.h"
+
+#include <unistd.h>
 
 #include <string>
 
@@ -159,6 +162,48 @@ TEST(BatchLink, TheCacheUpkeepWaitsWhileABatchIsOpen)
         link.lease = lease;
         link.tracking = 1;
     }
+}
+
+/* As a request cut short (a fatal error while its replies were read) leaves a link: sent, unread. */
+void leaveAReplyOwed(redisContext *c, const char *request)
+{
+    ASSERT_EQ(redisAppendCommand(c, request), REDIS_OK);
+    ASSERT_EQ(redisBufferWriteAll(c), REDIS_OK);
+    ASSERT_TRUE(redisOwesReplies(c));
+}
+
+TEST(BatchLink, RepliesOwedToNoBatchCloseTheLinkBeforeTheNextCommandReadsOne)
+{
+    start();
+    robj *ro = client("c");
+    uint64_t serial = ro->link.serial;
+    leaveAReplyOwed(ro->link.ctx, "ECHO stray");
+    EXPECT_EQ(run("$out = json_encode($c->rawCommand('ECHO', 'mine'));"), "\"mine\"");
+    EXPECT_NE(ro->link.serial, serial);
+    EXPECT_FALSE(redisOwesReplies(ro->link.ctx));
+    /* In a transaction the new connection would not hold it: the transaction fails instead. */
+    run("$c->multi()->set('batch:owed', 1);");
+    leaveAReplyOwed(ro->link.ctx, "ECHO stray");
+    std::string outcome = run("$out = json_encode($c->set('batch:owed', 2));");
+    EXPECT_EQ(outcome.rfind("Kelvo\\Exception: Replies of a request cut short are still on their way", 0), 0u)
+        << outcome;
+    EXPECT_EQ(ro->mode, 0u);
+    EXPECT_EQ(run("$out = json_encode([$c->rawCommand('ECHO', 'mine'), $a->exists('batch:owed')]);"), "[\"mine\",0]");
+}
+
+TEST(BatchLink, APollLeavesTheRepliesALinkOwes)
+{
+    start();
+    robj *ro = client("c");
+    redisContext *c = ro->link.ctx;
+    leaveAReplyOwed(c, "ECHO owed");
+    usleep(50000); /* the reply has reached the socket */
+    EXPECT_EQ(kelvoContextPoll(c, ro->link.ep, ro->link.rdb, ro->link.lease), 0);
+    ASSERT_EQ(trail, "") << "the poll took the reply";
+    void *reply = nullptr;
+    ASSERT_EQ(redisGetReply(c, &reply), REDIS_OK);
+    EXPECT_EQ(std::string(ZSTR_VAL(static_cast<kelvoReply *>(reply)->v.str)), "owed");
+    kelvoReplyFree(reply);
 }
 
 } // namespace
