@@ -22,6 +22,15 @@
 
 constexpr uint32_t kelvoClusterSlotCount = 16384;
 
+/*
+ * How long a node's cached answer that a key does not exist is served, in milliseconds. Once the
+ * key's slot starts moving, the node that tracked the read never hears of the key again (nothing
+ * was there to migrate) and the new owner never saw the read: no push corrects it, and while the
+ * slot migrates no layout shows the move either. Half the cache's staleness bound of 100 ms,
+ * leaving room for a reply that was on its way and for the coarse clock.
+ */
+constexpr uint32_t kelvoClusterAbsentLifeMs = 50;
+
 /* Flags of a routing row; they become the low bits of the request's flag byte. */
 enum kelvoClusterCommandFlags : uint32_t {
     KELVO_CLUSTER_ROUTABLE = 0x08, /* offered by the cluster client */

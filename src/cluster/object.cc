@@ -125,6 +125,7 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
     zval_ptr_dtor(&ro->opts.ignorePatterns);
     copyOptions(&ro->opts, &tmpl->opts);
     ro->sketch = tmpl->sketch;
+    ro->absentLifeMs = kelvoClusterAbsentLifeMs;
 
     zend_string *url = nodeUrl(scheme ? scheme : (cobj->tls ? "tls" : "tcp"), host);
     php_url *parsed = nullptr;
