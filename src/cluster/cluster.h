@@ -9,7 +9,7 @@
  *
  * Owns: the nodes, their replica arrays and the endpoint hash, all in request memory; a node's
  * link may go back to the persistent pool. One process, one request thread: no locks here; the
- * slot-cache generation and the shared sketches live in the arena (topology.h).
+ * slot-cache generation and the seed lists' shared records live in the arena (topology.h).
  */
 #ifndef KELVO_CLUSTER_H
 #define KELVO_CLUSTER_H
@@ -47,11 +47,15 @@ constexpr uint8_t KELVO_NODE_WATCHING = 0x10; /* holds keys watched through the 
 
 struct kelvoClusterNode {
     robj ro;                 /* the node's client state; never a PHP object */
+    uint32_t layoutId;       /* names the node ("host:port") alike in every process; never 0 */
     zend_long *replicaIdx;   /* a primary's replicas, as node indexes; null on a replica */
     uint64_t replicas;       /* entries of replicaIdx */
     uint8_t flags;           /* KELVO_NODE_* */
     int64_t lastHealthCheck; /* seconds since the epoch */
 };
+
+/* What the objects of one seed list share between processes, in the arena (topology.h). */
+struct kelvoClusterShared;
 
 struct kelvoClusterObject {
     zval context;                           /* the constructor's context array (copied), or undefined */
@@ -62,11 +66,12 @@ struct kelvoClusterObject {
     uint64_t nodes;                         /* entries of node */
     zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none */
     zend_string *slotCacheKey;              /* names this process's slot-cache record of the object, or null */
-    zend_string *seedKey;   /* the sorted seed list: names the slot cache, the sketch, the refresh pace */
-    uint8_t tls;            /* the seeds' scheme: every node is reached over TLS */
-    uint8_t multiFailed;    /* a command of the open transaction failed: it was discarded */
-    HashTable *scanCursors; /* cursor -> [node index -> link serial]: the pages scan() handed out */
-    robj tmpl;              /* never connected: options, credentials, mode, queue, last error */
+    zend_string *seedKey;       /* the sorted seed list: names the slot cache, the sketch, the refresh pace */
+    kelvoClusterShared *shared; /* the seed list's shared record, or null (no shared cache) */
+    uint8_t tls;                /* the seeds' scheme: every node is reached over TLS */
+    uint8_t multiFailed;        /* a command of the open transaction failed: it was discarded */
+    HashTable *scanCursors;     /* cursor -> [node index -> link serial]: the pages scan() handed out */
+    robj tmpl;                  /* never connected: options, credentials, mode, queue, last error */
 };
 
 /* The object a method was called on, or behind an engine object (fatal on null). */

@@ -146,6 +146,12 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
     ro->info.db = tmpl->link.db;
     kelvoUpdateLinkKey(ro);
     node->flags |= flags;
+    zend_long infoPort;
+    zend_string *infoHost = redisInfoEndpointParts(&ro->info, &infoPort);
+    zend_string *name = kelvoClusterEndpointStr(ZSTR_VAL(infoHost), ZSTR_LEN(infoHost), infoPort);
+    node->layoutId = uint32_t(zend_inline_hash_func(ZSTR_VAL(name), ZSTR_LEN(name))) | 1u;
+    zend_string_release(name);
+    zend_string_release(infoHost);
     return node;
 }
 
