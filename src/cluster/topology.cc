@@ -955,12 +955,35 @@ zend_long askedAbout(const kelvoClusterObject *cobj, zend_long idx)
     return healthy.empty() ? idx : healthy[turn++ % healthy.size()];
 }
 
-/* Reads the layout from one node and applies it: 0, or -1 when the node gave none. */
-int lookThrough(kelvoClusterObject *cobj, zend_long asked, size_t *moved)
+/*
+ * A node record for node `idx` whose link neither stores nor tracks: a look at a replica takes no
+ * key lease and no writer place of its cached database (the pool keeps its link between looks).
+ */
+kelvoClusterNode *plainNode(kelvoClusterObject *cobj, zend_long idx)
 {
+    zend_long port;
+    zend_string *host = redisInfoEndpointParts(&cobj->node[idx]->ro.info, &port);
+    kelvoClusterNode *node = kelvoClusterCreateNode(host, port, nullptr, 0, cobj);
+    zend_string_release(host);
+    if (node) {
+        constexpr kelvoOptionWord caching = kelvoOptUseCache | kelvoOptClientTracking;
+        node->ro.opts.flags &= kelvoOptionWord(~caching);
+        node->ro.info.flags &= kelvoOptionWord(~caching);
+    }
+    return node;
+}
+
+/* Reads the layout from node `asked` (through a plain record unless it is `own`) and applies it: 0, or -1. */
+int lookThrough(kelvoClusterObject *cobj, zend_long asked, bool own, size_t *moved)
+{
+    kelvoClusterNode *node = own ? cobj->node[asked] : plainNode(cobj, asked);
+    if (!node)
+        return -1;
     auto *topo = static_cast<kelvoTopology *>(emalloc(sizeof(kelvoTopology)));
     kelvoTopologyInit(topo);
-    int rc = kelvoClusterReadTopology(cobj, cobj->node[asked], topo);
+    int rc = kelvoClusterReadTopology(cobj, node, topo);
+    if (!own)
+        kelvoClusterFreeNode(node);
     if (rc == 0)
         rc = kelvoClusterApplyTopology(cobj, topo, moved);
     kelvoTopologyRelease(topo);
@@ -976,12 +999,12 @@ int kelvoClusterLookAtLayout(kelvoClusterObject *cobj, zend_long idx)
     kelvoAssert(idx >= 0 && uint64_t(idx) < cobj->nodes);
     zend_long asked = askedAbout(cobj, idx);
     size_t moved = 0;
-    int rc = lookThrough(cobj, asked, &moved);
+    int rc = lookThrough(cobj, asked, asked == idx, &moved);
     if (rc != 0 && asked != idx) {
         /* Skipped by the next looks until a layout calls it healthy again. */
         cobj->node[asked]->flags |= KELVO_NODE_UNHEALTHY;
         cobj->node[asked]->lastHealthCheck = time(nullptr);
-        rc = lookThrough(cobj, idx, &moved);
+        rc = lookThrough(cobj, idx, true, &moved);
     }
     if (moved)
         kelvoClusterClearSlotCache(cobj);

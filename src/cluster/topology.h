@@ -106,10 +106,10 @@ bool kelvoClusterLookDue(kelvoClusterObject *cobj);
 
 /*
  * Reads the layout from a node that knows of a move of node `idx`'s slots soonest (one of its
- * healthy replicas, else `idx`; a replica that fails to answer is marked unhealthy and `idx`
- * asked) and applies it (kelvoClusterApplyTopology: moved slots' entries are dropped); the
- * slot-cache record goes when something moved. 0, or -1 when no covering layout was had
- * (nothing changed; `idx` may have to be synchronised again).
+ * healthy replicas, over a link that neither stores nor tracks, else `idx`; a replica that fails
+ * to answer is marked unhealthy and `idx` asked) and applies it (kelvoClusterApplyTopology: moved
+ * slots' entries are dropped); the slot-cache record goes when something moved. 0, or -1 when no
+ * covering layout was had (nothing changed; `idx` may have to be synchronised again).
  */
 int kelvoClusterLookAtLayout(kelvoClusterObject *cobj, zend_long idx);
 
