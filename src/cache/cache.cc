@@ -721,7 +721,16 @@ kelvoCacheEntry *kelvoCacheEntryCreate(const char *key, size_t length, rk *value
     entry->state = 1;
     entry->atime = nowSeconds();
     entry->lease = lease;
+    entry->expires = 0;
     return entry;
+}
+
+void kelvoCacheEntryLimitLife(kelvoCacheEntry *entry, uint32_t ms)
+{
+    if (ms == 0)
+        return;
+    uint32_t at = uint32_t(kelvoLeaseClockMs()) + ms;
+    entry->expires = at ? at : 1;
 }
 
 void kelvoCacheEntryFree(kelvoCacheEntry *entry)
@@ -805,10 +814,20 @@ int kelvoCacheMarkStaleShared(rdb *set, uint32_t db, const char *key, size_t len
     return last ? 1 : 0;
 }
 
+namespace {
+
+/* The clock wraps every 49 days in 32 bits: a deadline is compared by the difference. */
+bool entryAlive(const kelvoCacheEntry *entry)
+{
+    return entry->expires == 0 || int32_t(entry->expires - uint32_t(kelvoLeaseClockMs())) > 0;
+}
+
+} // namespace
+
 bool kelvoCacheEntryServable(const kelvoCacheEntry *entry)
 {
     return __atomic_load_n(&entry->state, __ATOMIC_ACQUIRE) >= 0 && kelvoLeaseCurrent(entry->lease, entry->token) &&
-           kelvoLeaseFresh(entry->lease) && entry->value != nullptr;
+           kelvoLeaseFresh(entry->lease) && entry->value != nullptr && entryAlive(entry);
 }
 
 const rk *kelvoCacheGetLen(kelvoEndpoint *ep, uint32_t db, const char *key, size_t length)

@@ -94,6 +94,7 @@ struct kelvoCacheEntry {
     int32_t state;         // 1 at creation; KELVO_ENTRY_STALE set when marked
     uint32_t atime;        // seconds of the last hit
     uint16_t lease;        // the writer's lease handle
+    uint32_t expires;      // kelvoLeaseClockMs (low 32 bits) from which it is never served; 0 never
 };
 
 /* --- the root's cache part ------------------------------------------------- */
@@ -193,6 +194,12 @@ unsigned kelvoCacheReapDeadWriters(uint64_t now);
  * memory: the value stays the caller's then. Otherwise the entry owns it.
  */
 kelvoCacheEntry *kelvoCacheEntryCreate(const char *key, size_t length, rk *value, uint16_t lease, uint64_t token);
+/*
+ * Limits how long an entry not yet stored may be served: `ms` milliseconds
+ * from now (0 leaves it unlimited). For answers that no invalidation will
+ * ever correct.
+ */
+void kelvoCacheEntryLimitLife(kelvoCacheEntry *entry, uint32_t ms);
 /* Frees an entry no set ever held, with its value. */
 void kelvoCacheEntryFree(kelvoCacheEntry *entry);
 /* The epoch callback of a retired entry: frees it and its value. */

@@ -203,6 +203,13 @@ inline rk *const kelvoEmptyZSetKey = const_cast<rk *>(&kelvoInternedKeys.emptyZS
 
 inline bool kelvoKeyIs(const rk *key, uint16_t flag) { return (key->flags & flag) != 0; }
 
+/* True for the values that say the key does not exist (the server keeps no empty collection). */
+inline bool kelvoKeyTellsAbsent(const rk *key)
+{
+    return key == kelvoNilKey || key == kelvoEmptyArrayKey || key == kelvoEmptyHashKey || key == kelvoEmptySetKey ||
+           key == kelvoEmptyZSetKey;
+}
+
 /* --- seed and limits --------------------------------------------------------------------- */
 
 /* Module start-up, before any worker forks: the member seed of every map of the process tree. */

@@ -130,6 +130,10 @@ struct robj {
     /* The sketch lookups and admissions count in instead of the endpoint's (a cluster's nodes share
      * one per seed list); null: the endpoint's. */
     struct kelvoCms *sketch;
+    /* How long what it stores of a key the server answered absent is served, in milliseconds;
+     * 0: until invalidated. A cluster's nodes limit it: no push tells of a key created after its
+     * slot moved to another node. */
+    uint32_t absentLifeMs;
     zend_object std; /* last: the engine object and its declared properties follow */
 };
 

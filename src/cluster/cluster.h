@@ -9,7 +9,7 @@
  *
  * Owns: the nodes, their replica arrays and the endpoint hash, all in request memory; a node's
  * link may go back to the persistent pool. One process, one request thread: no locks here; the
- * slot-cache generation and the shared sketches live in the arena (topology.h).
+ * slot-cache generation and the seed lists' shared records live in the arena (topology.h).
  */
 #ifndef KELVO_CLUSTER_H
 #define KELVO_CLUSTER_H
@@ -21,6 +21,15 @@
 #include <cstdint>
 
 constexpr uint32_t kelvoClusterSlotCount = 16384;
+
+/*
+ * How long a node's cached answer that a key does not exist is served, in milliseconds. Once the
+ * key's slot starts moving, the node that tracked the read never hears of the key again (nothing
+ * was there to migrate) and the new owner never saw the read: no push corrects it, and while the
+ * slot migrates no layout shows the move either. Half the cache's staleness bound of 100 ms,
+ * leaving room for a reply that was on its way and for the coarse clock.
+ */
+constexpr uint32_t kelvoClusterAbsentLifeMs = 50;
 
 /* Flags of a routing row; they become the low bits of the request's flag byte. */
 enum kelvoClusterCommandFlags : uint32_t {
@@ -39,11 +48,15 @@ constexpr uint8_t KELVO_NODE_ASKING = 0x20;   /* entered its block after ASKING:
 
 struct kelvoClusterNode {
     robj ro;                 /* the node's client state; never a PHP object */
+    uint32_t layoutId;       /* names the node ("host:port") alike in every process; never 0 */
     zend_long *replicaIdx;   /* a primary's replicas, as node indexes; null on a replica */
     uint64_t replicas;       /* entries of replicaIdx */
     uint8_t flags;           /* KELVO_NODE_* */
     int64_t lastHealthCheck; /* seconds since the epoch */
 };
+
+/* What the objects of one seed list share between processes, in the arena (topology.h). */
+struct kelvoClusterShared;
 
 struct kelvoClusterObject {
     zval context;                           /* the constructor's context array (copied), or undefined */
@@ -54,11 +67,12 @@ struct kelvoClusterObject {
     uint64_t nodes;                         /* entries of node */
     zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none */
     zend_string *slotCacheKey;              /* names this process's slot-cache record of the object, or null */
-    zend_string *seedKey;   /* the sorted seed list: names the slot cache, the sketch, the refresh pace */
-    uint8_t tls;            /* the seeds' scheme: every node is reached over TLS */
-    uint8_t multiFailed;    /* a command of the open transaction failed: it was discarded */
-    HashTable *scanCursors; /* cursor -> [node index -> link serial]: the pages scan() handed out */
-    robj tmpl;              /* never connected: options, credentials, mode, queue, last error */
+    zend_string *seedKey;       /* the sorted seed list: names the slot cache, the sketch, the refresh pace */
+    kelvoClusterShared *shared; /* the seed list's shared record, or null (no shared cache) */
+    uint8_t tls;                /* the seeds' scheme: every node is reached over TLS */
+    uint8_t multiFailed;        /* a command of the open transaction failed: it was discarded */
+    HashTable *scanCursors;     /* cursor -> [node index -> link serial]: the pages scan() handed out */
+    robj tmpl;                  /* never connected: options, credentials, mode, queue, last error */
 };
 
 /* The object a method was called on, or behind an engine object (fatal on null). */

@@ -90,9 +90,12 @@ int kelvoClusterHandleRedirectionError(const kelvoReply *err, uint32_t *slot, ze
     zend_string_release(full);
     /* ASK moves one command, never the slot. */
     if (!*ask && cobj->slots[number] != idx) {
-        if (cobj->slots[number] >= 0)
-            kelvoClusterSlotOwnerChanged(cobj, number, cobj->slots[number]);
+        if (cobj->slots[number] >= 0) {
+            kelvoSlotMove move{number, cobj->slots[number], idx};
+            kelvoClusterSlotsMoved(cobj, &move, 1);
+        }
         cobj->slots[number] = idx;
+        kelvoClusterPublishOwner(cobj, number);
         kelvoClusterClearSlotCache(cobj);
     }
     *slot = number;
@@ -160,11 +163,32 @@ struct Road {
     uint64_t deadline; /* wall-clock microseconds; 0 none */
 };
 
-/* The cache's answer on a node (never inside MULTI): Hit with the value (or a reported WRONGTYPE). */
-bool answerFromCache(const Road &road, robj *ro, kelvoQuerySet *rqs, zval *out, bool *failed)
+/* The primary of node `idx`'s shard: itself, or the primary that lists it; -1 when none does. */
+zend_long shardPrimary(const kelvoClusterObject *cobj, zend_long idx)
 {
+    if (cobj->node[idx]->flags & KELVO_NODE_PRIMARY)
+        return idx;
+    for (uint64_t p = 0; p < cobj->nodes; p++) {
+        const kelvoClusterNode *node = cobj->node[p];
+        for (uint64_t r = 0; r < node->replicas; r++)
+            if (node->replicaIdx[r] == idx)
+                return zend_long(p);
+    }
+    return -1;
+}
+
+/* The cache's answer on a node (never inside MULTI): Hit with the value (or a reported WRONGTYPE). */
+bool answerFromCache(const Road &road, zend_long idx, uint32_t slot, kelvoQuerySet *rqs, zval *out, bool *failed)
+{
+    robj *ro = &road.cobj->node[idx]->ro;
     if (rqs->serverOnly || !ro->link.ep || !kelvoIsCacheEnabled(ro) || kelvoGlobalEpochInit() != 0)
         return false;
+    /* Another process may know already that the slot left this shard. */
+    if (!road.route->callback) {
+        zend_long primary = shardPrimary(road.cobj, idx);
+        if (primary < 0 || !kelvoClusterOwnerAgrees(road.cobj, slot, primary))
+            return false;
+    }
     zval cached;
     ZVAL_UNDEF(&cached);
     int result = road.row->cached.getFn(&cached, rqs, ro);
@@ -257,6 +281,21 @@ bool followRedirect(kelvoClusterObject *cobj, zend_long idx, const kelvoReply *r
         return false;
     const kelvoClusterNode *target = cobj->node[to->target];
     return !to->ask || !(target->ro.mode & kelvoModeMulti) || (target->flags & KELVO_NODE_ASKING);
+}
+
+/*
+ * A hit may be all this process sends, so it looks at the layout for moves no push reports, when
+ * the host's turn to look is this process's. False when the look found that the slot left the
+ * shard of node `idx`: the answer is dropped and the read goes to the slot's owner now.
+ */
+bool hitStands(const Road &road, zend_long idx, uint32_t slot)
+{
+    kelvoClusterObject *cobj = road.cobj;
+    zend_long owner = cobj->slots[slot];
+    if (road.route->callback || owner < 0 || !kelvoClusterLookDue(cobj) || kelvoClusterLookAtLayout(cobj, owner) != 0)
+        return true;
+    zend_long primary = shardPrimary(cobj, idx);
+    return cobj->slots[slot] == owner && primary >= 0 && kelvoClusterOwnerAgrees(cobj, slot, primary);
 }
 
 /* Queues the command on its node inside the cluster's transaction, or says where a redirection sends it. */
@@ -430,7 +469,13 @@ Outcome runOne(const Road &road, kelvoQuerySet *rqs, rrc *req, zend_long idx, ui
         }
         if (!asking && road.row->type == KELVO_CMDTYPE_CACHED) {
             bool failed = false;
-            if (answerFromCache(road, ro, rqs, out, &failed)) {
+            if (answerFromCache(road, idx, slot, rqs, out, &failed)) {
+                if (!failed && !hitStands(road, idx, slot) && ++hops <= kelvoClusterMaxRedirections) {
+                    zval_ptr_dtor(out);
+                    ZVAL_NULL(out);
+                    idx = cobj->slots[slot];
+                    continue;
+                }
                 outcome = failed ? Outcome::Failed : Outcome::Hit;
                 break;
             }

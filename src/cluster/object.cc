@@ -132,6 +132,7 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
     zval_ptr_dtor(&ro->opts.ignorePatterns);
     copyOptions(&ro->opts, &tmpl->opts);
     ro->sketch = tmpl->sketch;
+    ro->absentLifeMs = kelvoClusterAbsentLifeMs;
 
     zend_string *url = nodeUrl(scheme ? scheme : (cobj->tls ? "tls" : "tcp"), host);
     php_url *parsed = nullptr;
@@ -152,6 +153,12 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
     ro->info.db = tmpl->link.db;
     kelvoUpdateLinkKey(ro);
     node->flags |= flags;
+    zend_long infoPort;
+    zend_string *infoHost = redisInfoEndpointParts(&ro->info, &infoPort);
+    zend_string *name = kelvoClusterEndpointStr(ZSTR_VAL(infoHost), ZSTR_LEN(infoHost), infoPort);
+    node->layoutId = uint32_t(zend_inline_hash_func(ZSTR_VAL(name), ZSTR_LEN(name))) | 1u;
+    zend_string_release(name);
+    zend_string_release(infoHost);
     return node;
 }
 

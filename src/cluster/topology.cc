@@ -4,6 +4,7 @@
 #include "client/adaptive.h"
 #include "cache/cache.h"
 #include "cache/cms.h"
+#include "cache/keylease.h"
 #include "client/connection.h"
 #include "commands/commands.h"
 #include "runtime/cfgvals.h"
@@ -24,11 +25,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <strings.h>
 #include <ctime>
 #include <unistd.h>
+#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -278,51 +282,70 @@ int kelvoTopologyFromSlots(kelvoTopology *topo, const kelvoReply *reply, zend_st
     });
 }
 
-/* -- the shared generation and sketches ------------------------------------------------------ */
+/* -- the shared records, the generation and the sketches ------------------------------------ */
 
-namespace {
-
-/* One entry of the shared sketch stack: objects built from the same seeds count in one sketch. */
-struct SketchEntry {
-    SketchEntry *next;
-    kelvoCms *cms; /* stored after the push; null until then */
+/* One entry of the shared stack: what the objects of one seed list share between processes. */
+struct kelvoClusterShared {
+    kelvoClusterShared *next;
+    kelvoCms *cms;   /* the sketch they count in; null until an object with the adaptive cache sets it */
+    uint64_t lookMs; /* kelvoLeaseClockMs of the last look at the slot layout */
+    /* The layoutId of each slot's primary as a server last told some process; 0 unknown. */
+    uint32_t owners[kelvoClusterSlotCount];
     uint64_t keyLength;
     char key[1];
 };
 
-SketchEntry *findSketch(const zend_string *key)
+namespace {
+
+kelvoClusterShared *findShared(const zend_string *key)
 {
-    auto *head = static_cast<SketchEntry *>(__atomic_load_n(&kelvoSharedData->cluster_sketches.head, __ATOMIC_ACQUIRE));
-    for (SketchEntry *e = head; e; e = e->next)
+    auto *head =
+        static_cast<kelvoClusterShared *>(__atomic_load_n(&kelvoSharedData->cluster_shared.head, __ATOMIC_ACQUIRE));
+    for (kelvoClusterShared *e = head; e; e = e->next)
         if (e->keyLength == ZSTR_LEN(key) && memcmp(e->key, ZSTR_VAL(key), ZSTR_LEN(key)) == 0)
             return e;
     return nullptr;
 }
 
-/* The sketch of a seed list, made and pushed on first use; null when none can be had now. */
-kelvoCms *sharedSketch(const zend_string *key, const kelvoAdaptiveCacheOptions &opts)
+/* The record of a seed list, pushed on first use; null when the shared cache is off or the arena is full. */
+kelvoClusterShared *sharedRecord(const zend_string *key)
 {
     if (!kelvoCacheUsable())
         return nullptr;
-    if (SketchEntry *found = findSketch(key))
-        return __atomic_load_n(&found->cms, __ATOMIC_ACQUIRE);
-    void *head = __atomic_load_n(&kelvoSharedData->cluster_sketches.head, __ATOMIC_ACQUIRE);
-    auto *entry = static_cast<SketchEntry *>(kelvoShMalloc(offsetof(SketchEntry, key) + ZSTR_LEN(key) + 1));
-    if (!entry)
-        return nullptr;
-    entry->next = static_cast<SketchEntry *>(head);
-    entry->cms = nullptr;
-    entry->keyLength = ZSTR_LEN(key);
-    memcpy(entry->key, ZSTR_VAL(key), ZSTR_LEN(key) + 1);
-    if (!__atomic_compare_exchange_n(&kelvoSharedData->cluster_sketches.head, &head, entry, false, __ATOMIC_ACQ_REL,
-                                     __ATOMIC_ACQUIRE)) {
-        /* Another process pushed meanwhile (perhaps the same key): this object goes without one. */
+    for (;;) {
+        if (kelvoClusterShared *found = findShared(key))
+            return found;
+        void *head = __atomic_load_n(&kelvoSharedData->cluster_shared.head, __ATOMIC_ACQUIRE);
+        auto *entry =
+            static_cast<kelvoClusterShared *>(kelvoShCalloc(1, offsetof(kelvoClusterShared, key) + ZSTR_LEN(key) + 1));
+        if (!entry)
+            return nullptr;
+        entry->next = static_cast<kelvoClusterShared *>(head);
+        entry->keyLength = ZSTR_LEN(key);
+        memcpy(entry->key, ZSTR_VAL(key), ZSTR_LEN(key) + 1);
+        if (__atomic_compare_exchange_n(&kelvoSharedData->cluster_shared.head, &head, entry, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE)) {
+            __atomic_add_fetch(&kelvoSharedData->cluster_shared.count, 1, __ATOMIC_RELAXED);
+            return entry;
+        }
+        /* Another process pushed meanwhile, perhaps the same seed list: look again. */
         kelvoShFree(entry);
-        return nullptr;
     }
-    __atomic_add_fetch(&kelvoSharedData->cluster_sketches.count, 1, __ATOMIC_RELAXED);
+}
+
+/* The seed list's sketch, made by the first object that wants one; null when none can be had. */
+kelvoCms *sharedSketch(kelvoClusterShared *shared, const kelvoAdaptiveCacheOptions &opts)
+{
+    if (!shared)
+        return nullptr;
+    if (kelvoCms *cms = __atomic_load_n(&shared->cms, __ATOMIC_ACQUIRE))
+        return cms;
     kelvoCms *cms = kelvoCmsCreate(opts.depth, opts.width);
-    __atomic_store_n(&entry->cms, cms, __ATOMIC_RELEASE);
+    kelvoCms *expected = nullptr;
+    if (cms && !__atomic_compare_exchange_n(&shared->cms, &expected, cms, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        kelvoCmsFree(cms);
+        return expected;
+    }
     return cms;
 }
 
@@ -592,9 +615,57 @@ void kelvoClusterSaveZones(kelvoClusterObject *cobj)
 
 namespace {
 
-/* Marks every cached entry of `slot` stale in one endpoint (each step in its own read section). */
-void dropSlotEntries(kelvoEndpoint *ep, uint32_t slot)
+using SlotSet = std::bitset<kelvoClusterSlotCount>;
+
+/* "@host:port?" as a node's server identities name it, by its host and by the address it resolved to. */
+std::vector<std::string> identityNeedles(const robj *ro)
 {
+    zend_long port;
+    zend_string *host = redisInfoEndpointParts(&ro->info, &port);
+    std::string tail = ":" + std::to_string(port) + "?";
+    std::vector<std::string> needles{"@" + std::string(ZSTR_VAL(host), ZSTR_LEN(host)) + tail};
+    zend_string_release(host);
+    if (ro->info.addr[0])
+        needles.push_back("@" + std::string(ro->info.addr) + tail);
+    return needles;
+}
+
+struct EndpointSearch {
+    const std::vector<std::string> *needles;
+    std::vector<kelvoEndpoint *> found;
+};
+
+void collectNamed(kelvoEndpoint *ep, void *arg)
+{
+    auto *search = static_cast<EndpointSearch *>(arg);
+    std::string_view uri(ep->uri.bytes, ep->uri.length);
+    for (const std::string &needle : *search->needles) {
+        if (uri.find(needle) != std::string_view::npos) {
+            search->found.push_back(ep);
+            return;
+        }
+    }
+}
+
+/* Every endpoint of a node, whatever client identity (user, options) made it: every process's entries. */
+std::vector<kelvoEndpoint *> endpointsOfNode(const robj *ro)
+{
+    std::vector<std::string> needles = identityNeedles(ro);
+    EndpointSearch search{&needles, {}};
+    kelvoGlobalEpochBegin();
+    kelvoEndpointForEach(collectNamed, &search);
+    kelvoGlobalEpochEnd();
+    return search.found;
+}
+
+/*
+ * Marks the entries of `slots` stale in one endpoint, in one walk (each step in its own read
+ * section). Every write ticket moves first: a reply of the node still on its way is not kept.
+ */
+void dropSlotEntries(kelvoEndpoint *ep, const SlotSet &slots)
+{
+    for (uint32_t i = 0; i < KELVO_ENDPOINT_TICKETS; i++)
+        kelvoEndpointTicketRaise(ep, i);
     for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
         for (uint32_t db = 0; db < kelvoCfgVals.databases; db++) {
             kelvoCkRhsIterator it;
@@ -603,7 +674,7 @@ void dropSlotEntries(kelvoEndpoint *ep, uint32_t slot)
                 kelvoGlobalEpochBegin();
                 kelvoCacheEntry *entry;
                 more = kelvoCacheNextEntry(set, db, &it, &entry);
-                if (more && kelvoClusterHashKey(entry->pair.bytes, entry->pair.length) == slot) {
+                if (more && slots.test(kelvoClusterHashKey(entry->pair.bytes, entry->pair.length))) {
                     uint64_t hash = kelvoCacheHash(entry->pair.bytes, entry->pair.length);
                     kelvoEndpointTicketRaise(ep, hash);
                     kelvoCacheMarkStaleShared(set, db, entry->pair.bytes, entry->pair.length, hash);
@@ -614,20 +685,41 @@ void dropSlotEntries(kelvoEndpoint *ep, uint32_t slot)
     }
 }
 
-} // namespace
-
-void kelvoClusterSlotOwnerChanged(kelvoClusterObject *cobj, uint32_t slot, zend_long oldOwner)
+/* The nodes that may hold entries of a slot that left `from` for `to`: `from` and its replicas, `to` apart. */
+std::vector<zend_long> formerHolders(const kelvoClusterObject *cobj, zend_long from, zend_long to)
 {
-    raiseGeneration();
-    if (oldOwner < 0 || static_cast<uint64_t>(oldOwner) >= cobj->nodes || !kelvoCacheUsable() ||
-        kelvoGlobalEpochInit() != 0)
-        return;
-    kelvoEndpoint *ep = kelvoLinkEndpoint(&cobj->node[oldOwner]->ro.link);
-    if (ep)
-        dropSlotEntries(ep, slot);
+    std::vector<zend_long> nodes{from};
+    const kelvoClusterNode *node = cobj->node[from];
+    for (uint64_t i = 0; i < node->replicas; i++)
+        if (node->replicaIdx[i] != to && uint64_t(node->replicaIdx[i]) < cobj->nodes)
+            nodes.push_back(node->replicaIdx[i]);
+    return nodes;
 }
 
-int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *topo)
+} // namespace
+
+void kelvoClusterSlotsMoved(kelvoClusterObject *cobj, const kelvoSlotMove *moves, size_t count)
+{
+    if (count == 0)
+        return;
+    raiseGeneration();
+    if (!kelvoCacheUsable() || kelvoGlobalEpochInit() != 0)
+        return;
+    /* Grouped by holder, so that each endpoint is walked once whatever the number of slots. */
+    std::map<zend_long, SlotSet> byHolder;
+    for (size_t i = 0; i < count; i++) {
+        const kelvoSlotMove &m = moves[i];
+        if (m.from < 0 || uint64_t(m.from) >= cobj->nodes || m.slot >= kelvoClusterSlotCount)
+            continue;
+        for (zend_long holder : formerHolders(cobj, m.from, m.to))
+            byHolder[holder].set(m.slot);
+    }
+    for (const auto &[holder, slots] : byHolder)
+        for (kelvoEndpoint *ep : endpointsOfNode(&cobj->node[holder]->ro))
+            dropSlotEntries(ep, slots);
+}
+
+int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *topo, size_t *moved)
 {
     std::vector<zend_long> map(topo->count, -1);
     for (uint32_t i = 0; i < topo->count; i++) {
@@ -672,14 +764,23 @@ int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *top
             safe_erealloc(primary->replicaIdx, static_cast<size_t>(primary->replicas + 1), sizeof(zend_long), 0));
         primary->replicaIdx[primary->replicas++] = map[i];
     }
+    std::vector<kelvoSlotMove> moves;
     for (uint32_t s = 0; s < kelvoClusterSlotCount; s++) {
         zend_long owner = topo->slots[s] >= 0 ? map[topo->slots[s]] : -1;
         if (cobj->slots[s] == owner)
             continue;
         if (cobj->slots[s] >= 0)
-            kelvoClusterSlotOwnerChanged(cobj, s, cobj->slots[s]);
+            moves.push_back({s, cobj->slots[s], owner});
         cobj->slots[s] = owner;
     }
+    kelvoClusterSlotsMoved(cobj, moves.data(), moves.size());
+    for (uint32_t s = 0; s < kelvoClusterSlotCount; s++)
+        kelvoClusterPublishOwner(cobj, s);
+    /* A layout read from a server is as good as a look: the next one is due an interval later. */
+    if (cobj->shared)
+        __atomic_store_n(&cobj->shared->lookMs, kelvoLeaseClockMs(), __ATOMIC_RELAXED);
+    if (moved)
+        *moved = moves.size();
     return 0;
 }
 
@@ -835,6 +936,115 @@ int kelvoClusterRefreshTopology(kelvoClusterObject *cobj, zend_long failedIdx, b
         storeRecord(cobj, key);
     if (key)
         zend_string_release(key);
+    return rc;
+}
+
+void kelvoClusterPublishOwner(const kelvoClusterObject *cobj, uint32_t slot)
+{
+    kelvoClusterShared *shared = cobj->shared;
+    if (!shared)
+        return;
+    zend_long owner = cobj->slots[slot];
+    uint32_t id = owner >= 0 ? cobj->node[owner]->layoutId : 0;
+    if (__atomic_load_n(&shared->owners[slot], __ATOMIC_RELAXED) != id)
+        __atomic_store_n(&shared->owners[slot], id, __ATOMIC_RELEASE);
+}
+
+bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend_long idx)
+{
+    const kelvoClusterShared *shared = cobj->shared;
+    if (!shared)
+        return true;
+    uint32_t id = __atomic_load_n(&shared->owners[slot], __ATOMIC_ACQUIRE);
+    return id == 0 || id == cobj->node[idx]->layoutId;
+}
+
+bool kelvoClusterLookDue(kelvoClusterObject *cobj)
+{
+    kelvoClusterShared *shared = cobj->shared;
+    if (!shared)
+        return false;
+    uint64_t now = kelvoLeaseClockMs();
+    uint64_t last = __atomic_load_n(&shared->lookMs, __ATOMIC_RELAXED);
+    if (now < last + kelvoClusterLookIntervalMs)
+        return false;
+    return __atomic_compare_exchange_n(&shared->lookMs, &last, now, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
+}
+
+namespace {
+
+/*
+ * The node to ask about the layout of node `idx`'s slots: one of its healthy replicas, each in
+ * turn, for a failover's new primary knows of its promotion first (the other nodes, the old
+ * primary among them, learn it by gossip tens of milliseconds later, at times hundreds); `idx`
+ * itself when it has none.
+ */
+zend_long askedAbout(const kelvoClusterObject *cobj, zend_long idx)
+{
+    static uint64_t turn;
+    const kelvoClusterNode *node = cobj->node[idx];
+    std::vector<zend_long> healthy;
+    for (uint64_t i = 0; i < node->replicas; i++) {
+        zend_long r = node->replicaIdx[i];
+        if (uint64_t(r) < cobj->nodes && !(cobj->node[r]->flags & KELVO_NODE_UNHEALTHY))
+            healthy.push_back(r);
+    }
+    return healthy.empty() ? idx : healthy[turn++ % healthy.size()];
+}
+
+/*
+ * A node record for node `idx` whose link neither stores nor tracks: a look at a replica takes no
+ * key lease and no writer place of its cached database (the pool keeps its link between looks).
+ */
+kelvoClusterNode *plainNode(kelvoClusterObject *cobj, zend_long idx)
+{
+    zend_long port;
+    zend_string *host = redisInfoEndpointParts(&cobj->node[idx]->ro.info, &port);
+    kelvoClusterNode *node = kelvoClusterCreateNode(host, port, nullptr, 0, cobj);
+    zend_string_release(host);
+    if (node) {
+        constexpr kelvoOptionWord caching = kelvoOptUseCache | kelvoOptClientTracking;
+        node->ro.opts.flags &= kelvoOptionWord(~caching);
+        node->ro.info.flags &= kelvoOptionWord(~caching);
+    }
+    return node;
+}
+
+/* Reads the layout from node `asked` (through a plain record unless it is `own`) and applies it: 0, or -1. */
+int lookThrough(kelvoClusterObject *cobj, zend_long asked, bool own, size_t *moved)
+{
+    kelvoClusterNode *node = own ? cobj->node[asked] : plainNode(cobj, asked);
+    if (!node)
+        return -1;
+    auto *topo = static_cast<kelvoTopology *>(emalloc(sizeof(kelvoTopology)));
+    kelvoTopologyInit(topo);
+    int rc = kelvoClusterReadTopology(cobj, node, topo);
+    if (!own)
+        kelvoClusterFreeNode(node);
+    if (rc == 0)
+        rc = kelvoClusterApplyTopology(cobj, topo, moved);
+    kelvoTopologyRelease(topo);
+    efree(topo);
+    zend_clear_exception();
+    return rc;
+}
+
+} // namespace
+
+int kelvoClusterLookAtLayout(kelvoClusterObject *cobj, zend_long idx)
+{
+    kelvoAssert(idx >= 0 && uint64_t(idx) < cobj->nodes);
+    zend_long asked = askedAbout(cobj, idx);
+    size_t moved = 0;
+    int rc = lookThrough(cobj, asked, asked == idx, &moved);
+    if (rc != 0 && asked != idx) {
+        /* Skipped by the next looks until a layout calls it healthy again. */
+        cobj->node[asked]->flags |= KELVO_NODE_UNHEALTHY;
+        cobj->node[asked]->lastHealthCheck = time(nullptr);
+        rc = lookThrough(cobj, idx, true, &moved);
+    }
+    if (moved)
+        kelvoClusterClearSlotCache(cobj);
     return rc;
 }
 
@@ -1029,12 +1239,12 @@ int discoverFrom(kelvoClusterObject *cobj, const Seed &seed)
     return rc;
 }
 
-void bindSketch(kelvoClusterObject *cobj, zend_string *key)
+void bindSketch(kelvoClusterObject *cobj)
 {
     robj *tmpl = &cobj->tmpl;
     if (!tmpl->opts.adaptiveCache.enabled)
         return;
-    kelvoCms *cms = sharedSketch(key, tmpl->opts.adaptiveCache);
+    kelvoCms *cms = sharedSketch(cobj->shared, tmpl->opts.adaptiveCache);
     tmpl->sketch = cms;
     for (uint64_t i = 0; i < cobj->nodes; i++)
         cobj->node[i]->ro.sketch = cms;
@@ -1053,6 +1263,7 @@ void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray
     }
     zval_ptr_dtor(&cobj->context);
     ZVAL_UNDEF(&cobj->context);
+    cobj->shared = nullptr;
     if (name && seedArray)
         php_error_docref(nullptr, E_WARNING, "Both name and seeds provided, will use name");
     if (name) {
@@ -1082,6 +1293,8 @@ void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray
     int rc = -1;
     if (!seeds.empty()) {
         zend_string *key = seedListKey(seeds);
+        /* Before discovery: a layout read from a server is shared with every process. */
+        cobj->shared = sharedRecord(key);
         rc = rebuildFromRecord(cobj, key);
         if (rc != 0) {
             std::vector<size_t> order(seeds.size());
@@ -1095,7 +1308,9 @@ void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray
                 storeRecord(cobj, key);
         }
         if (rc == 0)
-            bindSketch(cobj, key);
+            bindSketch(cobj);
+        else
+            cobj->shared = nullptr;
         cobj->seedKey = key;
     }
     for (Seed &seed : seeds) {

@@ -3,13 +3,15 @@
  * topology record, applying one to a cluster object (nodes are only appended, so indexes stay
  * valid), the per-process slot cache that lets a later object of the same seeds start without
  * discovery, the shared generation that makes every process's slot caches stale at once, and
- * the shared stack of the sketches that objects built from the same seeds count in.
+ * the shared record of each seed list: the sketch its objects count in, the table of slot owners
+ * they last learnt, and the pace of their looks at the layout.
  *
  * Owns: a parsed topology owns its strings (request memory) until released; a slot-cache record
- * lives in persistent memory under the resource type "Kelvo cluster slots cache"; sketch-stack
- * entries live in the arena for its whole life. The generation and the stack head are the only
- * shared words: the generation is raised with an atomic add and read plainly, the stack is
- * pushed by compare-and-swap and never popped.
+ * lives in persistent memory under the resource type "Kelvo cluster slots cache"; the shared
+ * records live in the arena for its whole life. No locks: the generation is raised with an
+ * atomic add and read plainly, the records' stack is pushed by compare-and-swap and never
+ * popped, a record's sketch is set once by compare-and-swap, its look time is claimed by
+ * compare-and-swap and its owners are single words stored and loaded atomically.
  */
 #ifndef KELVO_CLUSTER_TOPOLOGY_H
 #define KELVO_CLUSTER_TOPOLOGY_H
@@ -56,11 +58,12 @@ int kelvoTopologyFromSlots(kelvoTopology *topo, const kelvoReply *reply, zend_st
 /*
  * Applies a covering topology to the object: nodes it does not know are created (scheme of the
  * cluster) and appended, known ones get the flags the topology gives them, every primary's
- * replicas and every slot's owner are set. An owner that changes drops the old owner's cached
- * entries and raises the shared generation. 0, or -1 when a node could not be created (the
+ * replicas and every slot's owner are set and published, and it counts as the seed list's latest
+ * look. Slots whose owner changes go to kelvoClusterSlotsMoved (their number in `moved` when
+ * given). 0, or -1 when a node could not be created (the
  * object keeps what was applied before).
  */
-int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *topo);
+int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *topo, size_t *moved = nullptr);
 
 /*
  * Reads the topology from the node at `idx` (synchronised quietly) with CLUSTER SHARDS, or
@@ -80,12 +83,56 @@ int kelvoClusterReadTopology(kelvoClusterObject *cobj, kelvoClusterNode *node, k
  */
 int kelvoClusterRefreshTopology(kelvoClusterObject *cobj, zend_long failedIdx, bool wait);
 
+/*
+ * Cached answers of a slot that moved stay right through what the servers send: the old owner
+ * deletes a migrated key (a push), a failed node's link closes (its leases are raised), and an
+ * answer that a key does not exist lives kelvoClusterAbsentLifeMs. What nothing sends is the
+ * move itself: an old primary that cannot resync after a failover never hears of the new
+ * primary's writes. So while the cluster's entries are served, the layout is looked at once per
+ * kelvoClusterLookIntervalMs for every process of the host together.
+ */
+constexpr uint64_t kelvoClusterLookIntervalMs = 50;
+
+/*
+ * The shared table of slot owners: every layout read from a server (discovery, refresh, look)
+ * and every MOVED publishes what it says, and a node's cached entries of a slot are served and
+ * stored only while the table names that node (or nothing) as the slot's primary, in every
+ * process at once, whatever its own slot map says.
+ */
+void kelvoClusterPublishOwner(const kelvoClusterObject *cobj, uint32_t slot);
+/* True when the shared table names primary `idx` as the owner of `slot`, or knows no owner. */
+bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend_long idx);
+
+/* True when this object is to look now: the interval has passed and this process claimed the look. */
+bool kelvoClusterLookDue(kelvoClusterObject *cobj);
+
+/*
+ * Reads the layout from a node that knows of a move of node `idx`'s slots soonest (one of its
+ * healthy replicas, over a link that neither stores nor tracks, else `idx`; a replica that fails
+ * to answer is marked unhealthy and `idx` asked) and applies it (kelvoClusterApplyTopology: moved
+ * slots' entries are dropped); the slot-cache record goes when something moved. 0, or -1 when no
+ * covering layout was had (nothing changed; `idx` may have to be synchronised again).
+ */
+int kelvoClusterLookAtLayout(kelvoClusterObject *cobj, zend_long idx);
+
 /* Drops this process's slot-cache record of the object; whether one was deleted. */
 bool kelvoClusterClearSlotCache(kelvoClusterObject *cobj);
 /* Copies the zones the nodes' servers reported into the object's slot-cache record. */
 void kelvoClusterSaveZones(kelvoClusterObject *cobj);
-/* Drops the cached entries an old owner holds of a slot and raises the shared generation. */
-void kelvoClusterSlotOwnerChanged(kelvoClusterObject *cobj, uint32_t slot, zend_long oldOwner);
+/* A slot that changed owner: node `from` served it, node `to` does now (-1: nobody). */
+struct kelvoSlotMove {
+    uint32_t slot;
+    zend_long from;
+    zend_long to;
+};
+
+/*
+ * Raises the shared generation and drops the cached entries of the moved slots that their former
+ * owners and those owners' replicas hold: in every endpoint that names such a node, whatever
+ * client identity made it, so for every process; replies of those nodes still on their way are
+ * not kept.
+ */
+void kelvoClusterSlotsMoved(kelvoClusterObject *cobj, const kelvoSlotMove *moves, size_t count);
 
 /* The shared slot-cache generation. */
 uint64_t kelvoGetClusterCacheGeneration();

@@ -65,6 +65,8 @@ bool insertValue(const kelvoQuerySet *rqs, robj *ro, uint32_t i, rk *value, Inse
         kelvoKeyFree(value);
         return false;
     }
+    if (kelvoKeyTellsAbsent(value))
+        kelvoCacheEntryLimitLife(entry, ro->absentLifeMs);
     int rc;
     if (how == Insert::IfAbsent && (rc = kelvoCacheEntryAdd(link.rdb, link.db, entry)) == 1) {
         kelvoGlobalEpochBegin();

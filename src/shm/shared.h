@@ -115,8 +115,9 @@ struct kelvoPeriodicState {
     uint32_t reporters;     // write reporters numbered so far (cache/cms.h)
 };
 
-/* The cluster client's sketches, one per seed list (cluster/topology.cc): pushed by compare-and-swap, never popped. */
-struct kelvoClusterSketchStack {
+/* What the cluster client's objects of one seed list share, a record per seed list (cluster/topology.cc): pushed
+ * by compare-and-swap, never popped. */
+struct kelvoClusterSharedStack {
     void *head;
     uint64_t count;
 };
@@ -131,7 +132,7 @@ struct alignas(64) kelvoSharedRoot {
     kelvoRequestCounters requests;
     kelvoReserveMapList reserve;
     kelvoPeriodicState periodic;
-    kelvoClusterSketchStack cluster_sketches;
+    kelvoClusterSharedStack cluster_shared;
 };
 static_assert(alignof(kelvoSharedRoot) == 64, "the root is a 64-byte aligned block (kelvoShMallocAligned64)");
 static_assert(offsetof(kelvoSharedRoot, cache) % 64 == 0 && offsetof(kelvoSharedCache, deferred) % 64 == 0,

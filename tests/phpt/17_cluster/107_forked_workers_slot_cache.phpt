@@ -36,7 +36,10 @@ function resetStats(KelvoTestCluster $c): void
     }
 }
 
-$parent = new Kelvo\Cluster(null, $seeds);
+/* Uncached: a process that serves cached reads also looks at the layout now and then, which is
+   not what these counts are about. */
+$open = fn() => new Kelvo\Cluster(null, $seeds, context: ['use-cache' => false]);
+$parent = $open();
 var_dump($parent->set('parent', 'here'));
 $childKeys = array_map(fn($n) => shardKeys($c, "child$n:"), range(0, 3));
 resetStats($c);
@@ -46,7 +49,7 @@ for ($n = 0; $n < 4; $n++) {
     $pid = pcntl_fork();
     if ($pid === 0) {
         $ok = true;
-        $k = new Kelvo\Cluster(null, $seeds);
+        $k = $open();
         foreach ($childKeys[$n] as $key) {
             $ok = $ok && $k->set($key, "from $n") === true && $k->get($key) === "from $n";
         }
@@ -71,10 +74,10 @@ if ($pid === 0) {
 }
 pcntl_waitpid($pid, $status);
 var_dump(pcntl_wexitstatus($status));
-$again = new Kelvo\Cluster(null, $seeds);
+$again = $open();
 var_dump($again->get('parent'));
 $once = discoveries($c);
-$third = new Kelvo\Cluster(null, $seeds);
+$third = $open();
 var_dump($third->get('parent'));
 echo "topology requests: $once, then ", discoveries($c) - $once, "\n";
 echo "done\n";

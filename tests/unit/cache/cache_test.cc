@@ -168,6 +168,25 @@ TEST_F(Cache, AnEntryWithoutAValueIsNotServed)
     EXPECT_EQ(lookup(ep, 0, "k"), "(none)");
 }
 
+TEST_F(Cache, AnEntryOfLimitedLifeIsServedUntilItsDeadlineOnly)
+{
+    uint16_t lease;
+    rdb *set = attach(ep, &lease);
+    kelvoCacheEntry *limited = entry("k", "short", lease);
+    kelvoCacheEntryLimitLife(limited, 30);
+    ASSERT_EQ(kelvoCacheEntryStore(set, 0, limited), 0);
+    kelvoCacheEntry *unlimited = entry("u", "long", lease);
+    kelvoCacheEntryLimitLife(unlimited, 0);
+    ASSERT_EQ(kelvoCacheEntryStore(set, 0, unlimited), 0);
+    EXPECT_EQ(lookup(ep, 0, "k"), "short");
+    /* The coarse clock moves in ticks of a few milliseconds. */
+    uint64_t from = kelvoLeaseClockMs();
+    while (kelvoLeaseClockMs() < from + 40)
+        usleep(1000);
+    EXPECT_EQ(lookup(ep, 0, "k"), "(none)");
+    EXPECT_EQ(lookup(ep, 0, "u"), "long");
+}
+
 TEST_F(Cache, TheNewestSetAnswersFirst)
 {
     kelvoCache()->max_endpoint_dbs = 2;
