@@ -33,6 +33,7 @@ extern "C" {
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 extern "C" {
 #include "stubs/adaptive_arginfo.h"
@@ -306,11 +307,6 @@ void appendCompressor(Appended *state, const char *name)
 }
 
 zend_long iniLong(const char *name) { return zend_ini_long(const_cast<char *>(name), strlen(name), 0); }
-const char *iniText(const char *name)
-{
-    const char *text = zend_ini_string(const_cast<char *>(name), strlen(name), 0);
-    return text ? text : "";
-}
 
 /* What new clients take as their minimum ratio: the directive, 5 when negative or not a number. */
 double iniMinRatio(void)
@@ -535,12 +531,22 @@ void kelvoPeriodicTick(uint64_t nowUsec)
 
 /* --- phpinfo ----------------------------------------------------------------------------------------------- */
 
+/* The cache and how much of it is free, or why there is none. */
+static std::string availableCache(void)
+{
+    if (kelvoCfgVals.enabled && kelvoSharedData && kelvoSharedStateBroken())
+        return std::string("none: ") + kelvoSharedStateBrokenText;
+    if (!kelvoCacheUsable() || !kelvoShArenaActive())
+        return "none: the shared cache is off (kelvo.maxmemory is 0)";
+    return kelvoFormatSize(kelvoShSize() - kelvoShUsed()) + " of " + kelvoFormatSize(kelvoShSize());
+}
+
+/*
+ * Facts of the module and the build only: the settings, with the values in
+ * effect, are the directive table that follows, so none is repeated here.
+ */
 void kelvoInfoTable(void)
 {
-    const kelvoCfgValsRecord &cfg = kelvoCfgVals;
-    const char *policy = kelvoEvictionPolicyToText(kelvoEvictionPolicyFromInt(cfg.eviction_policy));
-    if (cfg.prefault > KELVO_PREFAULT_TOUCH)
-        kelvoPanic("Invalid prefault mode value %d", int(cfg.prefault));
     struct utsname names;
     const char *arch = uname(&names) == 0 ? names.machine : nullptr;
     kelvoAssert(arch != NULL);
@@ -548,8 +554,7 @@ void kelvoInfoTable(void)
     php_info_print_table_start();
     php_info_print_table_header(2, "Kelvo Support", "enabled");
     php_info_print_table_row(2, "Kelvo Version", PHP_KELVO_VERSION);
-    bool arena = kelvoShArenaActive();
-    infoRow("Available cache", "%zu", arena ? size_t(kelvoShSize() - kelvoShUsed()) : size_t(0));
+    php_info_print_table_row(2, "Available cache", availableCache().c_str());
     infoRow("Available serializers", "php%s%s%s", ", json",
             kelvoIgbinaryFns.serialize && kelvoIgbinaryFns.unserialize ? ", igbinary" : "",
             kelvoMsgpackFns.serialize && kelvoMsgpackFns.unserialize ? ", msgpack" : "");
@@ -564,32 +569,6 @@ void kelvoInfoTable(void)
     php_info_print_table_row(2, "Build OS", PHP_OS);
     php_info_print_table_row(2, "Architecture", arch);
     php_info_print_table_row(2, "OpenSSL version", OPENSSL_VERSION_TEXT);
-    /* Rows of settings fixed at start-up show what start-up made of them: the values in effect. */
-    php_info_print_table_row(2, "kelvo.enabled", cfg.enabled ? "true" : "false");
-    infoRow("kelvo.maxmemory", "%ld", long(cfg.enabled ? cfg.maxmemory : 0));
-    infoRow("kelvo.maxmemory_pct", "%d", int(cfg.maxmemory_pct));
-    php_info_print_table_row(2, "kelvo.eviction_policy", policy);
-    infoRow("kelvo.eviction_sample_keys", "%lu", static_cast<unsigned long>(cfg.eviction_sample_keys));
-    infoRow("kelvo.key_leases", "%u", cfg.key_leases);
-    infoRow("kelvo.initial_readers", "%ld", long(cfg.initial_readers));
-    php_info_print_table_row(2, "kelvo.prefault", kelvoPrefaultToText(cfg.prefault));
-    infoRow("kelvo.reserve_maps", "%u", cfg.reserve_maps);
-    infoRow("kelvo.invalidation_poll_freq", "%ld", long(cfg.invalidation_poll_freq));
-    infoRow("kelvo.default_pconnect", "%d", cfg.default_pconnect ? 1 : 0);
-    infoRow("kelvo.max_endpoint_dbs", "%d", int(cfg.max_endpoint_dbs));
-    infoRow("kelvo.max_db_writers", "%d", int(cfg.max_db_writers));
-    php_info_print_table_row(2, "kelvo.cap_endpoint_dbs", iniLong("kelvo.cap_endpoint_dbs") ? "On" : "Off");
-    php_info_print_table_row(2, "kelvo.locks.allocator", kelvoLockTypeToString(cfg.allocator_lock));
-    php_info_print_table_row(2, "kelvo.locks.cache", kelvoLockTypeToString(cfg.cache_lock));
-    infoRow("kelvo.adaptive_cache.min_ratio", "%f", iniMinRatio());
-    infoRow("kelvo.adaptive_cache.min_events", "%ld", long(iniMinEvents()));
-    php_info_print_table_row(2, "kelvo.loglevel", kelvoLogLevelToText(cfg.log_level));
-    php_info_print_table_row(2, "kelvo.logfile", iniText("kelvo.logfile"));
-    php_info_print_table_row(2, "kelvo.session.compression", iniText("kelvo.session.compression"));
-    infoRow("kelvo.session.compression_level", "%ld", long(iniLong("kelvo.session.compression_level")));
-    infoRow("kelvo.session.locking_enabled", "%ld", long(iniLong("kelvo.session.locking_enabled")));
-    infoRow("kelvo.session.lock_expire", "%ld", long(iniLong("kelvo.session.lock_expire")));
-    infoRow("kelvo.session.lock_wait_time", "%ld", long(iniLong("kelvo.session.lock_wait_time")));
     php_info_print_table_end();
 }
 

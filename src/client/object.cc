@@ -452,7 +452,10 @@ bool kelvoRequireSharedCache(void)
 {
     if (kelvoCacheUsable())
         return true;
-    php_error_docref(nullptr, E_WARNING, "Method requires Kelvo's in-memory cache be enabled");
+    if (kelvoCfgVals.enabled && kelvoSharedData && kelvoSharedStateBroken())
+        php_error_docref(nullptr, E_WARNING, "%s", kelvoSharedStateBrokenText);
+    else
+        php_error_docref(nullptr, E_WARNING, "Method requires Kelvo's in-memory cache be enabled");
     return false;
 }
 

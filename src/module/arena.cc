@@ -1,8 +1,8 @@
 /*
  * The engine's side of the shared arena: the engine's signal-deferral depth
  * behind the lock hooks, the lock kinds from kelvo.locks.*, the arena and
- * root at start-up with their warning, and the arena figures of the crash
- * report.
+ * root at start-up with their warning (and the system's reason for a refused
+ * mapping), and the arena figures of the crash report.
  */
 #include "module/arena.h"
 #include "cache/keys.h"
@@ -11,6 +11,7 @@
 #include "shm/epoch.h"
 #include "shm/lock.h"
 #include "runtime/log.h"
+#include "runtime/settings.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
 #include "table/table.h"
@@ -19,6 +20,7 @@ extern "C" {
 #include "zend_signal.h"
 }
 
+#include <cerrno>
 #include <cstring>
 
 static_assert(kelvoStatCount == KELVO_SHARED_STATS, "per-process counters fold into the shared ones index by index");
@@ -62,12 +64,26 @@ static int initCacheParts(void)
     return 0;
 }
 
+/* A refused mapping says how much was asked, why the system refused, and what to change. */
+static void warnNoArena(const kelvoShMapFailure &why)
+{
+    if (!why.err) {
+        php_error_docref(nullptr, E_WARNING, "Cannot initialize kelvo shared memory");
+        return;
+    }
+    bool tooLarge = why.err == ENOMEM || why.err == EINVAL || why.err == EOVERFLOW;
+    php_error_docref(nullptr, E_WARNING, "Cannot initialize kelvo shared memory: mapping %s (%llu bytes) failed: %s%s",
+                     kelvoFormatSize(why.size).c_str(), static_cast<unsigned long long>(why.size), strerror(why.err),
+                     tooLarge ? "; lower kelvo.maxmemory" : "");
+}
+
 int kelvoSharedStartup(void)
 {
     kelvoSignals.enter = engineDefer;
     kelvoSignals.leave = engineUndefer;
-    if (kelvoShInit() != 0) {
-        php_error_docref(nullptr, E_WARNING, "Cannot initialize kelvo shared memory");
+    kelvoShMapFailure why{};
+    if (kelvoShInit(&why) != 0) {
+        warnNoArena(why);
         return -1;
     }
     if (kelvoInitSharedCache() != 0 || (kelvoCfgVals.enabled && initCacheParts() != 0)) {

@@ -11,7 +11,8 @@
 /*
  * Module start-up: points the signal hooks at
  * the engine, maps the arena (engine warning "Cannot initialize kelvo shared
- * memory" when it cannot) and builds the root (the arena removed when that
+ * memory" when it cannot, followed by the size and the system's reason when
+ * the mapping was refused) and builds the root (the arena removed when that
  * fails): 0 or -1.
  */
 int kelvoSharedStartup(void);

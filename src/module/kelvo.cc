@@ -29,6 +29,7 @@
 extern "C" {
 #include "SAPI.h"
 #include "ext/standard/info.h"
+#include "php_ini.h"
 #include "zend_enum.h"
 #include "zend_exceptions.h"
 }
@@ -78,40 +79,7 @@ static ZEND_INI_MH(OnUpdatePollUsec)
  * never change at all): changing them later would have no effect, so
  * ini_set() must not pretend it had.
  */
-PHP_INI_BEGIN()
-PHP_INI_ENTRY("kelvo.maxmemory", "16777216", 0, nullptr)
-PHP_INI_ENTRY("kelvo.databases", "16", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.max_endpoint_dbs", "1", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.max_db_writers", "4", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.key_leases", "32", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.adaptive_cache.min_ratio", "5", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.adaptive_cache.min_events", "10", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.cap_endpoint_dbs", "1", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.maxmemory_pct", "95", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.eviction_policy", "noeviction", PHP_INI_ALL, OnUpdateEvictionPolicy)
-PHP_INI_ENTRY("kelvo.eviction_sample_keys", "128", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.invalidation_poll_freq", "5", PHP_INI_ALL, OnUpdatePollUsec)
-PHP_INI_ENTRY("kelvo.initial_readers", "128", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.prefault", "off", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.reserve_maps", "8", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.default_pconnect", "1", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.locks.allocator", "adaptive-mutex", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.locks.cache", "adaptive-mutex", PHP_INI_SYSTEM, nullptr)
-PHP_INI_ENTRY("kelvo.loglevel", "none", 0, nullptr)
-PHP_INI_ENTRY("kelvo.logfile", "", 0, nullptr)
-PHP_INI_ENTRY("kelvo.cluster.seeds", "", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.cluster.auth", "", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.cluster.timeout", "", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.cluster.read_timeout", "", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.cluster.slot_cache_expiry", "", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.cluster.shard_health_wait_time", "0", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.session.compression", "none", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.session.compression_level", "0", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.session.locking_enabled", "0", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.session.lock_expire", "0", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.session.lock_retries", "0", PHP_INI_ALL, nullptr)
-PHP_INI_ENTRY("kelvo.session.lock_wait_time", "0", PHP_INI_ALL, nullptr)
-PHP_INI_END()
+#include "module/ini_entries.h"
 
 static zend_ini_entry *iniEntry(const char *name)
 {
@@ -122,13 +90,31 @@ static int64_t iniLong(const char *name) { return zend_ini_long(name, strlen(nam
 
 static const char *iniText(const char *name) { return zend_ini_string(name, strlen(name), 0); }
 
-/* kelvo.maxmemory as an engine quantity (k, m, g); the engine warns about malformed text. */
-static int64_t iniMaxmemory(void)
+/* kelvo.maxmemory as an engine quantity (k, m, g), with the engine's warning about malformed text. */
+static int64_t iniMaxmemory(bool *malformed)
 {
     zend_ini_entry *entry = iniEntry("kelvo.maxmemory");
     if (!entry || !entry->value)
         return 0;
-    return static_cast<int64_t>(zend_ini_parse_uquantity_warn(entry->value, entry->name));
+    zend_string *error = nullptr;
+    zend_ulong bytes = zend_ini_parse_uquantity(entry->value, &error);
+    *malformed = error != nullptr;
+    if (error) {
+        zend_error(E_WARNING, "Invalid \"%s\" setting. %s", ZSTR_VAL(entry->name), ZSTR_VAL(error));
+        zend_string_release(error);
+    }
+    return static_cast<int64_t>(bytes);
+}
+
+/*
+ * What php.ini (or -d) gave a directive: for one with an on-modify handler
+ * that refused the text, the engine keeps its default and the text is only
+ * here.
+ */
+static const char *configuredText(const char *name)
+{
+    zval *value = cfg_get_entry(name, strlen(name));
+    return value && Z_TYPE_P(value) == IS_STRING ? Z_STRVAL_P(value) : iniText(name);
 }
 
 struct NumericDirective {
@@ -152,10 +138,10 @@ static constexpr NumericDirective numericDirectives[] = {
 static kelvoRawSettings readRawSettings(void)
 {
     kelvoRawSettings raw{};
-    raw.maxmemory = iniMaxmemory();
+    raw.maxmemory = iniMaxmemory(&raw.maxmemory_malformed);
     for (const NumericDirective &directive : numericDirectives)
         raw.*directive.field = iniLong(directive.name);
-    raw.eviction_policy = iniText("kelvo.eviction_policy");
+    raw.eviction_policy = configuredText("kelvo.eviction_policy");
     raw.default_pconnect = iniText("kelvo.default_pconnect");
     raw.prefault = iniText("kelvo.prefault");
     return raw;
@@ -200,6 +186,9 @@ static void showClampedSettings(void)
     showIniValue("kelvo.prefault", kelvoPrefaultToText(cfg.prefault));
     showIniNumber("kelvo.reserve_maps", cfg.reserve_maps);
     showIniNumber("kelvo.default_pconnect", cfg.default_pconnect);
+    showIniValue("kelvo.locks.allocator", kelvoLockTypeToString(cfg.allocator_lock));
+    showIniValue("kelvo.locks.cache", kelvoLockTypeToString(cfg.cache_lock));
+    showIniValue("kelvo.loglevel", kelvoLogLevelToText(cfg.log_level));
 }
 
 /* --- process helpers ---------------------------------------------------- */
@@ -269,9 +258,18 @@ zend_class_entry *kelvoRegisterExceptionClass(void)
 
 static void warnSettingsNotes(uint32_t notes)
 {
+    if (notes & KELVO_NOTE_BAD_MAXMEMORY)
+        php_error_docref(nullptr, E_WARNING,
+                         "Invalid kelvo.maxmemory value '%s', the shared cache is off (give bytes with an optional "
+                         "k, m or g suffix, or 0 to turn the cache off)",
+                         iniText("kelvo.maxmemory"));
+    if (notes & KELVO_NOTE_BAD_EVICTION_POLICY)
+        php_error_docref(nullptr, E_WARNING,
+                         "Invalid kelvo.eviction_policy value '%s', using 'noeviction' (accepted: %s)",
+                         configuredText("kelvo.eviction_policy"), kelvoEvictionPolicyChoices().c_str());
     if (notes & KELVO_NOTE_BAD_PREFAULT)
-        php_error_docref(nullptr, E_WARNING, "Invalid kelvo.prefault value '%s', using 'off'",
-                         iniText("kelvo.prefault"));
+        php_error_docref(nullptr, E_WARNING, "Invalid kelvo.prefault value '%s', using 'off' (accepted: %s)",
+                         iniText("kelvo.prefault"), kelvoPrefaultChoices().c_str());
     if (notes & KELVO_NOTE_NO_CPUS)
         php_error_docref(nullptr, E_WARNING, "Can't determine CPUs");
 }

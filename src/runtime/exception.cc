@@ -29,6 +29,24 @@ void kelvoThrowExceptionFmtEx(int code, const char *file, int line, const char *
     zend_string_release(message);
 }
 
+zend_string *kelvoExceptionReason(zend_object *exception)
+{
+    zval tmp;
+    zend_string *message =
+        zval_get_string(zend_read_property_ex(exception->ce, exception, ZSTR_KNOWN(ZEND_STR_MESSAGE), 1, &tmp));
+    if (!instanceof_function(exception->ce, kelvo_exception_ce) || ZSTR_LEN(message) == 0 ||
+        ZSTR_VAL(message)[ZSTR_LEN(message) - 1] != ')')
+        return message;
+    static constexpr char suffix[] = " (KELVO_ERR_";
+    const char *cut =
+        zend_memnrstr(ZSTR_VAL(message), suffix, sizeof suffix - 1, ZSTR_VAL(message) + ZSTR_LEN(message));
+    if (!cut)
+        return message;
+    zend_string *reason = zend_string_init(ZSTR_VAL(message), size_t(cut - ZSTR_VAL(message)), 0);
+    zend_string_release(message);
+    return reason;
+}
+
 void kelvoSetLastError(zend_string **slot, const char *text, size_t length)
 {
     if (*slot)

@@ -35,6 +35,13 @@ void kelvoThrowExceptionFmtEx(int code, const char *file, int line, const char *
     __attribute__((format(printf, 4, 5)));
 #define kelvoThrowExceptionFmt(code, ...) kelvoThrowExceptionFmtEx((code), __FILE__, __LINE__, __VA_ARGS__)
 
+/*
+ * The message of a thrown exception as its cause reads: a Kelvo\Exception's
+ * without the " (<code name>; <file>:<line>)" that throwing added, any other
+ * exception's as it is. A new string.
+ */
+zend_string *kelvoExceptionReason(zend_object *exception);
+
 /* Replaces the string in `slot` (if any) with a request-lifetime copy of `length` bytes of `text`. */
 void kelvoSetLastError(zend_string **slot, const char *text, size_t length);
 

@@ -60,8 +60,8 @@ const char *kelvoLogLevelTag(uint32_t level);
  * Sets the log fields of kelvoCfgVals from the two start-up settings: a level
  * beginning (any case) with "debug", "notice", "warning" or "error", else off;
  * a file "stdout"/"stderr" (first six characters, any case) or a path opened
- * for appending. Returns false when the path could not be opened (logging is
- * then off); the caller reports "Can't open log file '%s'".
+ * for appending. Returns false, errno telling why, when the path could not be
+ * opened (logging is then off); the caller reports "Can't open log file '%s'".
  */
 bool kelvoLogConfigure(const char *level, const char *file);
 /* kelvoLogConfigure plus the engine warning; module start-up calls it once per process tree. */

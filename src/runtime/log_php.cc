@@ -1,11 +1,13 @@
 /*
- * The engine's side of logging: the start-up warning when the log cannot be
- * opened, and the hooks that give the signal-safe writers this process's
+ * The engine's side of logging: the start-up warning, with its reason, when
+ * the log cannot be opened, and the hooks that give the signal-safe writers this process's
  * cached id and the crash report its figures.
  */
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -25,6 +27,12 @@ void kelvoLogSetup(const char *level, const char *file)
 {
     kelvoLogHook.pid = cachedPid;
     kelvoLogHook.runtimeStats = engineRuntimeStats;
-    if (!kelvoLogConfigure(level, file))
-        php_error_docref(nullptr, E_WARNING, "Can't open log file '%s'", file ? file : "");
+    if (kelvoLogConfigure(level, file))
+        return;
+    int error = errno;
+    if (!file || !*file)
+        php_error_docref(nullptr, E_WARNING,
+                         "Can't open log file '': kelvo.logfile is unset (give a path, stdout or stderr)");
+    else
+        php_error_docref(nullptr, E_WARNING, "Can't open log file '%s': %s", file, strerror(error));
 }

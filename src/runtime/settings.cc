@@ -62,17 +62,53 @@ const char *kelvoPrefaultToText(uint32_t mode) { return nameAt(prefaultNames, mo
 
 const char *kelvoLogLevelToText(uint32_t level) { return nameAt(logLevelNames, level); }
 
+template <size_t N>
+static std::string joinNames(const char *const (&names)[N])
+{
+    std::string joined;
+    for (const char *name : names)
+        joined += (joined.empty() ? "" : ", ") + std::string(name);
+    return joined;
+}
+
+std::string kelvoEvictionPolicyChoices(void) { return joinNames(evictionPolicyNames); }
+
+std::string kelvoPrefaultChoices(void) { return joinNames(prefaultNames); }
+
+std::string kelvoFormatSize(uint64_t bytes)
+{
+    static constexpr const char *units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    size_t unit = 0;
+    double value = double(bytes);
+    while (value >= 1024 && unit + 1 < sizeof units / sizeof *units) {
+        value /= 1024;
+        unit++;
+    }
+    char text[32];
+    /* One decimal, dropped when it is 0: "16 MiB" rather than "16.0 MiB". */
+    int length = snprintf(text, sizeof text, unit == 0 ? "%.0f" : "%.1f", value);
+    if (length > 2 && strcmp(text + length - 2, ".0") == 0)
+        text[length - 2] = '\0';
+    return std::string(text) + " " + units[unit];
+}
+
 uint32_t kelvoClampSettings(const kelvoRawSettings &raw, int64_t (*cpuCount)(void), kelvoCfgValsRecord *out)
 {
     uint32_t notes = 0;
 
     out->enabled = raw.maxmemory > 0;
+    if (!out->enabled && (raw.maxmemory < 0 || raw.maxmemory_malformed))
+        notes |= KELVO_NOTE_BAD_MAXMEMORY;
     out->maxmemory = out->enabled ? std::max<uint64_t>(raw.maxmemory, kelvoMinMaxmemory) : 0;
     /* Held in 32 bits: anything above must saturate, not wrap (2^32 would give 0 databases). */
     out->databases = clampInto<uint32_t>(raw.databases, 1, kelvoMaxDatabases);
     out->maxmemory_pct = clampInto<uint32_t>(raw.maxmemory_pct, 50, 100);
     int policy = kelvoEvictionPolicyFromText(raw.eviction_policy);
-    out->eviction_policy = policy < 0 ? uint32_t{KELVO_EVICTION_NONE} : policy;
+    if (policy < 0) {
+        notes |= KELVO_NOTE_BAD_EVICTION_POLICY;
+        policy = KELVO_EVICTION_NONE;
+    }
+    out->eviction_policy = policy;
     out->eviction_sample_keys = clampInto<uint64_t>(raw.eviction_sample_keys, 128, 256);
     out->initial_readers = clampInto<uint64_t>(raw.initial_readers, 32, kelvoMaxInitialReaders);
     out->invalidation_poll_freq = std::max<int64_t>(raw.invalidation_poll_freq, 0);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 /* Raw values of the directives module start-up reads, as the engine parsed them. */
 struct kelvoRawSettings {
@@ -29,12 +30,16 @@ struct kelvoRawSettings {
     int64_t max_db_writers;
     int64_t reserve_maps;
     int64_t key_leases;
+    bool maxmemory_malformed; /* the engine could not read kelvo.maxmemory as a quantity */
 };
 
 /* Things worth a warning that kelvoClampSettings ran into (bit set). */
 enum kelvoSettingsNote : uint32_t {
     KELVO_NOTE_BAD_PREFAULT = 1u << 0, /* "Invalid kelvo.prefault value '%s', using 'off'" */
     KELVO_NOTE_NO_CPUS = 1u << 1,      /* "Can't determine CPUs" */
+    /* kelvo.maxmemory turned the cache off without being a clean 0 (negative or not a quantity). */
+    KELVO_NOTE_BAD_MAXMEMORY = 1u << 2,
+    KELVO_NOTE_BAD_EVICTION_POLICY = 1u << 3, /* not one of the policy names: noeviction is used */
 };
 
 constexpr uint64_t kelvoMinMaxmemory = 16777216;
@@ -64,6 +69,13 @@ int kelvoPrefaultFromText(const char *text);
 const char *kelvoPrefaultToText(uint32_t mode);
 
 const char *kelvoLogLevelToText(uint32_t level);
+
+/* The accepted texts, for warnings: "noeviction, lru, random" and "off, populate, touch". */
+std::string kelvoEvictionPolicyChoices(void);
+std::string kelvoPrefaultChoices(void);
+
+/* A size in bytes the way people read one: "512 B", "16 MiB", "15.9 MiB", "1 PiB". */
+std::string kelvoFormatSize(uint64_t bytes);
 
 /*
  * Usable processors: the cgroup v2 or v1 CPU quota under `cgroupRoot`

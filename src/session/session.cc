@@ -197,11 +197,34 @@ void shardCommandFailure(const char *what, robj *ro)
 
 /* ---- shards --------------------------------------------------------------------------------- */
 
-void shardFailureDocref(size_t index, robj *ro)
+/* The warning names the shard, then what its link met (refused, NOAUTH, no such socket...). */
+void shardFailureDocref(size_t index, robj *ro, zend_string *reason)
 {
     char uri[256];
     redisInfoGetUri(&ro->info, uri, sizeof uri);
-    php_error_docref(nullptr, E_WARNING, "Failed to attach - shard: %zu, uri: '%s'", index, uri);
+    if (reason && ZSTR_LEN(reason))
+        php_error_docref(nullptr, E_WARNING, "Failed to attach - shard: %zu, uri: '%s': %s", index, uri,
+                         ZSTR_VAL(reason));
+    else
+        php_error_docref(nullptr, E_WARNING, "Failed to attach - shard: %zu, uri: '%s'", index, uri);
+}
+
+/*
+ * Readies a shard's client. On failure, what its link met is returned (a new
+ * string, or null) in place of being thrown: the handler warns instead.
+ */
+int readyShard(robj *ro, zend_string **reason)
+{
+    PendingException pending;
+    if (kelvoSyncObject(ro, KELVO_LINK_READY, false) == 0)
+        return 0;
+    if (EG(exception)) {
+        *reason = kelvoExceptionReason(EG(exception));
+        zend_clear_exception();
+    } else if (ro->link.errstr[0]) {
+        *reason = zend_string_init(ro->link.errstr, strlen(ro->link.errstr), 0);
+    }
+    return -1;
 }
 
 /* The ready client of the key's shard, or null (after a warning when the shard cannot be reached). */
@@ -218,13 +241,11 @@ robj *kelvoSessionShardRObj(kelvoSession *session, const char *key, size_t len)
         kelvoSessionShard *shard = session->shards[i];
         if (point < sum + uint64_t(shard->weight)) {
             robj *ro = shardClient(shard);
-            int rc;
-            {
-                PendingException pending; /* a quiet sync clears whatever is pending */
-                rc = kelvoSyncObject(ro, KELVO_LINK_READY, true);
-            }
-            if (rc != 0) {
-                shardFailureDocref(i, ro);
+            zend_string *reason = nullptr;
+            if (readyShard(ro, &reason) != 0) {
+                shardFailureDocref(i, ro, reason);
+                if (reason)
+                    zend_string_release(reason);
                 return nullptr;
             }
             return ro;

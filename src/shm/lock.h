@@ -134,6 +134,10 @@ void kelvoLockSetBrokenFlag(uint32_t *flag);
 bool kelvoSharedStateBroken(void);
 /* Raises the flag; every later kelvoLockLock returns -1. */
 void kelvoSharedStateSetBroken(void);
+/* What PHP code is told while the flag is up: only a new process tree maps a sound arena. */
+inline constexpr char kelvoSharedStateBrokenText[] =
+    "Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the "
+    "long-running process that loaded kelvo, to rebuild it";
 
 /* --- signal deferral ----------------------------------------------------- */
 

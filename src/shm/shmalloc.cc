@@ -96,7 +96,7 @@ static void markInUse(kelvoTreeNode *h)
 
 /* --- arena set-up ----------------------------------------------------------------- */
 
-int kelvoShInitEx(uint64_t size, uint32_t prefault, uint32_t lockKind)
+int kelvoShInitEx(uint64_t size, uint32_t prefault, uint32_t lockKind, kelvoShMapFailure *why)
 {
     if (kelvoShArenaActive())
         return -1;
@@ -115,7 +115,10 @@ int kelvoShInitEx(uint64_t size, uint32_t prefault, uint32_t lockKind)
     int flags = MAP_SHARED | MAP_ANONYMOUS | (prefault == KELVO_PREFAULT_POPULATE ? MAP_POPULATE : 0);
     void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (map == MAP_FAILED) {
-        kelvoShLog(KELVO_LL_ERROR, "mmap arena of size %zu failed: %s", static_cast<size_t>(size), strerror(errno));
+        int err = errno;
+        kelvoShLog(KELVO_LL_ERROR, "mmap arena of size %zu failed: %s", static_cast<size_t>(size), strerror(err));
+        if (why)
+            *why = {size, err};
         return -1;
     }
     char *base = static_cast<char *>(map);
@@ -150,14 +153,14 @@ int kelvoShInitEx(uint64_t size, uint32_t prefault, uint32_t lockKind)
     return 0;
 }
 
-int kelvoShInit(void)
+int kelvoShInit(kelvoShMapFailure *why)
 {
     uint64_t size = kelvoCfgVals.enabled ? kelvoCfgVals.maxmemory : 0;
     if (size == 0) {
         long page = sysconf(_SC_PAGESIZE);
         size = page > 0 ? 2 * static_cast<uint64_t>(page) : 0;
     }
-    return kelvoShInitEx(size, kelvoCfgVals.prefault, kelvoCfgVals.allocator_lock);
+    return kelvoShInitEx(size, kelvoCfgVals.prefault, kelvoCfgVals.allocator_lock, why);
 }
 
 void kelvoShDestroy(void)

@@ -59,15 +59,22 @@ extern kelvoShArena *kelvoShArenaPtr;
 
 inline bool kelvoShArenaActive(void) { return kelvoShArenaPtr && kelvoShArenaPtr->base; }
 
+/* Why the system refused the arena's mapping: the bytes asked for and its errno. */
+struct kelvoShMapFailure {
+    uint64_t size;
+    int err; /* 0: the mapping was not what failed */
+};
+
 /*
  * Maps an arena of `size` bytes (rounded up to whole pages, at least two),
  * prefaulted per kelvoPrefaultMode, with an allocator lock of `lockKind`, and
  * makes the heap's first block: 0, or -1 after an error log (mapping refused,
  * page size unreadable, too small, lock not made). Replaces no active arena.
+ * A refused mapping is described in `why` when given.
  */
-int kelvoShInitEx(uint64_t size, uint32_t prefault, uint32_t lockKind);
+int kelvoShInitEx(uint64_t size, uint32_t prefault, uint32_t lockKind, kelvoShMapFailure *why = nullptr);
 /* kelvoShInitEx with kelvoCfgVals: maxmemory (two pages when the cache is off), prefault, allocator_lock. */
-int kelvoShInit(void);
+int kelvoShInit(kelvoShMapFailure *why = nullptr);
 /* Unmaps the arena and clears the arena pointer. */
 void kelvoShDestroy(void);
 

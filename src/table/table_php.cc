@@ -36,8 +36,7 @@ bool tableUsable(void)
         return false;
     }
     if (kelvoSharedStateBroken()) {
-        php_error_docref(nullptr, E_WARNING,
-                         "Kelvo's shared memory is disabled: a process died holding one of its locks");
+        php_error_docref(nullptr, E_WARNING, "%s", kelvoSharedStateBrokenText);
         return false;
     }
     return true;
@@ -58,10 +57,7 @@ bool readerReady(void)
 /* A walk whose copy ran out of process memory is reported, never returned cut short. */
 bool copiedWhole(const class ByteList &list);
 
-void warnBroken(void)
-{
-    php_error_docref(nullptr, E_WARNING, "Kelvo's shared memory is disabled: a process died holding one of its locks");
-}
+void warnBroken(void) { php_error_docref(nullptr, E_WARNING, "%s", kelvoSharedStateBrokenText); }
 
 /*
  * Runs `body` inside an epoch section. A bailout in it (the memory limit)

@@ -1,5 +1,5 @@
 --TEST--
-A log file that cannot be opened is warned about at start-up and leaves logging off
+A log file that cannot be opened is warned about at start-up with the system's reason and leaves logging off
 --EXTENSIONS--
 kelvo
 --INI--
@@ -12,6 +12,6 @@ var_dump(file_exists('/nonexistent-kelvo-dir'));
 echo "running\n";
 ?>
 --EXPECTF--
-%sCan't open log file '/nonexistent-kelvo-dir/kelvo.log'%s
+%sCan't open log file '/nonexistent-kelvo-dir/kelvo.log': No such file or directory in %s
 bool(false)
 running

@@ -1,5 +1,5 @@
 --TEST--
-A log level without a log file is warned about with the empty name and leaves logging off
+A log level without a log file is warned about with the empty name and that kelvo.logfile is unset, and leaves logging off
 --EXTENSIONS--
 kelvo
 --INI--
@@ -10,5 +10,5 @@ kelvo.loglevel=ERRORS
 var_dump(ini_get('kelvo.logfile'));
 ?>
 --EXPECTF--
-%sCan't open log file ''%s
+%sCan't open log file '': kelvo.logfile is unset (give a path, stdout or stderr) in %s
 string(0) ""

@@ -17,4 +17,4 @@ off: 25165824 lazy
 populate: 25165824 resident
 TOUCH: 25165824 resident
 bogus: 25165824 lazy
-Warning: PHP Startup: Invalid kelvo.prefault value 'bogus', using 'off' in Unknown on line 0
+Warning: PHP Startup: Invalid kelvo.prefault value 'bogus', using 'off' (accepted: off, populate, touch) in Unknown on line 0

@@ -1,5 +1,5 @@
 --TEST--
-An arena that cannot be mapped fails module start-up with its warning and the logged reason
+An arena that cannot be mapped fails module start-up with a warning that gives the size, the system's reason and the setting to lower, and the logged reason
 --EXTENSIONS--
 kelvo
 --FILE--
@@ -14,6 +14,6 @@ echo $out, $err;
 --EXPECTF--
 bool(true)
 %A
-Warning: PHP Startup: Cannot initialize kelvo shared memory in Unknown on line 0
+Warning: PHP Startup: Cannot initialize kelvo shared memory: mapping 1 PiB (1125899906842624 bytes) failed: Cannot allocate memory; lower kelvo.maxmemory in Unknown on line 0
 %A
 Fatal error: Unable to start kelvo module in Unknown on line 0%A[%f ERR %d] shmalloc.cc:%d mmap arena of size 1125899906842624 failed: Cannot allocate memory

@@ -100,7 +100,7 @@ bool(true)
 bool(true)
 a bare address is a host on the default port, not a socket path:
 
-Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.2:6379?cache=0&tracking=0' in %s on line %d
+Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.2:6379?cache=0&tracking=0': Connection refused in %s on line %d
 
 Warning: session_start(): Failed to read session data: kelvo (path: 127.0.0.2) in %s on line %d
 bool(false)

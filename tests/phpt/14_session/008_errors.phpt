@@ -48,19 +48,19 @@ session_write_close();
 --EXPECTF--
 server down at open:
 
-Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0' in %s on line %d
+Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0': Connection refused in %s on line %d
 
 Warning: session_start(): Failed to read session data: kelvo (path: tcp://127.0.0.1:%d) in %s on line %d
 bool(false)
 
-Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0' in %s on line %d
+Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0': Connection refused in %s on line %d
 string(%d) "Error: Failed to create session ID: kelvo (path: tcp://127.0.0.1:%d)"
 server down at close:
 bool(true)
 
-Warning: session_write_close(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0' in %s on line %d
+Warning: session_write_close(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0': Connection refused in %s on line %d
 
-Warning: session_write_close(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0' in %s on line %d
+Warning: session_write_close(): Failed to attach - shard: 0, uri: 'tcp://default@127.0.0.1:%d?cache=0&tracking=0': Connection refused in %s on line %d
 string(%d) "Kelvo\Exception: Failed to release lock (after: Lock is corrupted)"
 an error reply, with throw-on-error asked for in the save path:
 

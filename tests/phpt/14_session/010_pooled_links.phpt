@@ -140,7 +140,7 @@ a client watching a key changed since; next, a client's transaction: database 0;
 a link logged in with one password never serves another:
 bool(true)
 
-Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://kelvo@127.0.0.1:%d?cache=0&tracking=0' in %s on line %d
+Warning: session_start(): Failed to attach - shard: 0, uri: 'tcp://kelvo@127.0.0.1:%d?cache=0&tracking=0': Invalid username-password pair or user is disabled in %s on line %d
 
 Warning: session_start(): Failed to read session data: kelvo (path: tcp://127.0.0.1:%d?auth[]=kelvo&auth[]=wrong&database=7) in %s on line %d
 bool(false)

@@ -1,5 +1,5 @@
 --TEST--
-A worker killed while it holds a table lock: the next process to take the lock finds it dead, and from then on every worker's table calls fail with a warning that says why, without hanging or crashing
+A worker killed while it holds a table lock: the next process to take the lock finds it dead, and from then on every worker's table calls (and the client's methods that need the cache) fail with a warning that says why and what rebuilds the shared memory, without hanging or crashing
 --EXTENSIONS--
 kelvo
 pcntl
@@ -35,6 +35,11 @@ var_dump($broken);
 echo "every method fails cleanly now:\n";
 var_dump(Table::get('probe', 'victim'), Table::set('k', 1), Table::keys('*'), Table::clearAll(), Table::stats(),
          Table::fullscan());
+echo "the client's methods that need the cache say the same, and the module information too:\n";
+var_dump(Kelvo\Kelvo::flushMemory(), (new Kelvo\Kelvo('127.0.0.1', 1))->isTracked('k'));
+ob_start();
+(new ReflectionExtension('kelvo'))->info();
+echo implode("\n", preg_grep('/^Available cache/', explode("\n", ob_get_clean()))), "\n";
 echo "and in another worker:\n";
 $pid = pcntl_fork();
 if ($pid === 0) {
@@ -48,28 +53,36 @@ var_dump(pcntl_wexitstatus($status));
 bool(true)
 every method fails cleanly now:
 
-Warning: Kelvo\Table::get(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::get(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 
-Warning: Kelvo\Table::set(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::set(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 
-Warning: Kelvo\Table::keys(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::keys(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 
-Warning: Kelvo\Table::clearAll(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::clearAll(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 
-Warning: Kelvo\Table::stats(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::stats(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 
-Warning: Kelvo\Table::fullscan(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::fullscan(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 bool(false)
 bool(false)
 bool(false)
 bool(false)
 bool(false)
 bool(false)
+the client's methods that need the cache say the same, and the module information too:
+
+Warning: Kelvo\Kelvo::flushMemory(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
+
+Warning: Kelvo\Kelvo::isTracked(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
+bool(false)
+bool(false)
+Available cache => none: Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it
 and in another worker:
 
-Warning: Kelvo\Table::set(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::set(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 
-Warning: Kelvo\Table::namespaces(): Kelvo's shared memory is disabled: a process died holding one of its locks in %s on line %d
+Warning: Kelvo\Table::namespaces(): Kelvo's shared memory is disabled: a process died holding one of its locks; reload php-fpm, or restart the long-running process that loaded kelvo, to rebuild it in %s on line %d
 bool(false)
 bool(false)
 int(0)

@@ -164,6 +164,51 @@ TEST(Settings, TextSettings)
     EXPECT_EQ(notes, uint32_t{KELVO_NOTE_BAD_PREFAULT});
 }
 
+TEST(Settings, ACacheSizeThatTurnsTheCacheOffIsWarnedAboutUnlessItIsAPlainZero)
+{
+    struct Case {
+        int64_t bytes;
+        bool malformed;
+        uint32_t enabled;
+        uint32_t notes;
+    };
+    cpus = 8;
+    for (Case c : {Case{0, false, 0, 0}, Case{-1, false, 0, KELVO_NOTE_BAD_MAXMEMORY},
+                   Case{0, true, 0, KELVO_NOTE_BAD_MAXMEMORY}, Case{INT64_MIN, false, 0, KELVO_NOTE_BAD_MAXMEMORY},
+                   Case{10, true, 1, 0}, Case{1, false, 1, 0}}) {
+        kelvoRawSettings raw = defaults();
+        raw.maxmemory = c.bytes;
+        raw.maxmemory_malformed = c.malformed;
+        uint32_t notes = 0;
+        EXPECT_EQ(clamp(raw, &notes).enabled, c.enabled) << c.bytes << (c.malformed ? " malformed" : "");
+        EXPECT_EQ(notes, c.notes) << c.bytes << (c.malformed ? " malformed" : "");
+    }
+}
+
+TEST(Settings, AnUnknownEvictionPolicyIsNotedAndMeansNoeviction)
+{
+    cpus = 8;
+    kelvoRawSettings raw = defaults();
+    raw.eviction_policy = "lfu";
+    uint32_t notes = 0;
+    EXPECT_EQ(clamp(raw, &notes).eviction_policy, KELVO_EVICTION_NONE);
+    EXPECT_EQ(notes, uint32_t{KELVO_NOTE_BAD_EVICTION_POLICY});
+    EXPECT_EQ(kelvoEvictionPolicyChoices(), "noeviction, lru, random");
+    EXPECT_EQ(kelvoPrefaultChoices(), "off, populate, touch");
+}
+
+TEST(Settings, SizesReadWithUnits)
+{
+    struct Case {
+        uint64_t bytes;
+        const char *text;
+    };
+    for (Case c :
+         {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1 KiB"}, Case{1536, "1.5 KiB"}, Case{16777216, "16 MiB"},
+          Case{16683792, "15.9 MiB"}, Case{1125899906842624, "1 PiB"}, Case{UINT64_MAX, "16 EiB"}})
+        EXPECT_EQ(kelvoFormatSize(c.bytes), c.text) << c.bytes;
+}
+
 TEST(Settings, TextForms)
 {
     EXPECT_STREQ(kelvoEvictionPolicyToText(KELVO_EVICTION_RANDOM), "random");

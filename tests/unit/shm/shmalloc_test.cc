@@ -2,6 +2,8 @@
 // resizing, refusal of bad frees, and the whole-heap invariants.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <functional>
 #include <iterator>
 #include <map>
@@ -522,8 +524,12 @@ INSTANTIATE_TEST_SUITE_P(Heap, Prefault,
 TEST(ArenaSetUp, SizesArePagesAndTooSmallOrImpossibleFails)
 {
     long page = sysconf(_SC_PAGESIZE);
-    EXPECT_EQ(kelvoShInitEx(page, KELVO_PREFAULT_OFF, KELVO_LOCK_SPIN), -1);
-    EXPECT_EQ(kelvoShInitEx(UINT64_MAX / 2, KELVO_PREFAULT_OFF, KELVO_LOCK_SPIN), -1);
+    kelvoShMapFailure why{};
+    EXPECT_EQ(kelvoShInitEx(page, KELVO_PREFAULT_OFF, KELVO_LOCK_SPIN, &why), -1);
+    EXPECT_EQ(why.err, 0) << "too small is refused before asking the system";
+    EXPECT_EQ(kelvoShInitEx(UINT64_MAX / 2, KELVO_PREFAULT_OFF, KELVO_LOCK_SPIN, &why), -1);
+    EXPECT_EQ(why.size, (UINT64_MAX / 2 + page) & ~uint64_t(page - 1)) << "the bytes asked of the system";
+    EXPECT_EQ(why.err, ENOMEM);
     EXPECT_EQ(kelvoShArenaPtr, nullptr);
     ASSERT_EQ(kelvoShInitEx(16 * MiB + 1, KELVO_PREFAULT_OFF, KELVO_LOCK_SPIN), 0);
     EXPECT_EQ(kelvoShSize(), 16 * MiB + page);
