@@ -8,6 +8,7 @@
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -88,22 +89,24 @@ struct ReserveNode {
     void *map;
 };
 
-/* Taken by a compare-and-swap to the holder's process id, so that a holder that died can be told. */
+/*
+ * Taken by a compare-and-swap to the holder's process id, so that a holder that died can be told.
+ * Every take consumes the list as reserveGive published it.
+ */
 bool reserveTryTake(kelvoReserveMapList *list)
 {
     uint32_t holder = 0, me = kelvoLockPid();
-    if (__atomic_compare_exchange_n(&list->busy, &holder, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+    if (kelvoCasConsume(&list->busy, &holder, me))
         return true;
-    return holder != me && !kelvoProcessAlive(holder) &&
-           __atomic_compare_exchange_n(&list->busy, &holder, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+    return holder != me && !kelvoProcessAlive(holder) && kelvoCasConsume(&list->busy, &holder, me);
 }
 
+/* Waits for the list; its takes pair with reserveGive as reserveTryTake's do. */
 void reserveTake(kelvoReserveMapList *list)
 {
     for (uint32_t spins = 0;; spins++) {
         uint32_t holder = 0;
-        if (__atomic_compare_exchange_n(&list->busy, &holder, kelvoLockPid(), false, __ATOMIC_ACQUIRE,
-                                        __ATOMIC_RELAXED))
+        if (kelvoCasConsume(&list->busy, &holder, kelvoLockPid()))
             return;
         if ((spins & 1023) == 1023 && reserveTryTake(list))
             return;
@@ -111,7 +114,8 @@ void reserveTake(kelvoReserveMapList *list)
     }
 }
 
-void reserveGive(kelvoReserveMapList *list) { __atomic_store_n(&list->busy, 0, __ATOMIC_RELEASE); }
+/* Pairs with the takes above: the next holder finds the list as this one left it. */
+void reserveGive(kelvoReserveMapList *list) { kelvoPublish(&list->busy, 0); }
 
 /* Makes up to `count` reserve maps; how many were made. */
 uint32_t reserveFill(kelvoReserveMapList *list, uint32_t count)
@@ -378,15 +382,17 @@ rdb *rdbCreate(kelvoEndpoint *ep)
     return set;
 }
 
-/* Joins an existing set of the endpoint that has room for one more writer. */
+/*
+ * Joins an existing set of the endpoint that has room for one more writer. The count's claims
+ * (here and in leaveSet) pair with one another and with kelvoSetWritten.
+ */
 rdb *joinExisting(kelvoEndpoint *ep)
 {
     uint32_t limit = kelvoCfgVals.max_db_writers;
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         uint32_t writers = __atomic_load_n(&set->writers, __ATOMIC_RELAXED);
         while (writers < limit) {
-            if (__atomic_compare_exchange_n(&set->writers, &writers, writers + 1, false, __ATOMIC_ACQ_REL,
-                                            __ATOMIC_RELAXED)) {
+            if (kelvoCasBoth(&set->writers, &writers, writers + 1)) {
                 kelvoShLog(KELVO_LL_DEBUG, "RDB - Reusing %lx(%u writers)", reinterpret_cast<unsigned long>(set),
                            writers + 1);
                 return set;
@@ -405,20 +411,21 @@ rdb *addNew(kelvoEndpoint *ep)
     rdb *set = rdbCreate(ep);
     if (!set)
         return nullptr;
+    /* Claims of a place under the cap pair with one another; nothing but the count rides on them. */
     uint32_t count = __atomic_load_n(&ep->rdb_count, __ATOMIC_RELAXED);
     do {
         if (count >= kelvoCache()->max_endpoint_dbs) {
             rdbDestroy(set);
             return nullptr;
         }
-    } while (
-        !__atomic_compare_exchange_n(&ep->rdb_count, &count, count + 1, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+    } while (!kelvoCasBoth(&ep->rdb_count, &count, count + 1));
     kelvoShLog(KELVO_LL_DEBUG, "RDB - Adding new db %lx", reinterpret_cast<unsigned long>(set));
     set->writers = 1;
     rdb *head = __atomic_load_n(&ep->rdbs, __ATOMIC_RELAXED);
     do {
         set->next = head;
-    } while (!__atomic_compare_exchange_n(&ep->rdbs, &head, set, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
+        /* Pairs with kelvoSetsOf: a walker that reaches the set sees it whole, `next` included. */
+    } while (!kelvoCasPublish(&ep->rdbs, &head, set));
     return set;
 }
 
@@ -438,8 +445,7 @@ void leaveSet(kelvoEndpoint *ep, rdb *set, bool emptyWhenLast)
                        reinterpret_cast<unsigned long>(ep), reinterpret_cast<unsigned long>(set));
             return;
         }
-    } while (
-        !__atomic_compare_exchange_n(&set->writers, &writers, writers - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+    } while (!kelvoCasBoth(&set->writers, &writers, writers - 1)); // pairs as in joinExisting
     kelvoShLog(KELVO_LL_DEBUG, "ENDPOINT - RELEASEDB (ep: %lx, rdb: %lx, writers: %u)",
                reinterpret_cast<unsigned long>(ep), reinterpret_cast<unsigned long>(set), writers);
     if (writers == 1 && emptyWhenLast)
@@ -476,7 +482,8 @@ kelvoEndpoint *endpointCreate(const char *uri, size_t length)
 
 kelvoEndpoint *endpointFind(uint64_t hash, const kelvoKeyPair *pair)
 {
-    if (__atomic_load_n(&kelvoCache()->endpoint_count, __ATOMIC_ACQUIRE) == 0)
+    /* Pairs with endpointPublish's count: an empty set is not probed at all. */
+    if (kelvoConsume(&kelvoCache()->endpoint_count) == 0)
         return nullptr;
     void *object = kelvoCkRhsGet(&kelvoCache()->endpoints, hash, pair);
     return object ? reinterpret_cast<kelvoEndpoint *>(static_cast<char *>(object) - offsetof(kelvoEndpoint, uri))
@@ -499,7 +506,8 @@ bool endpointPublish(kelvoEndpoint *ep, uint64_t hash)
     kelvoLockGuard guard(&cache->lock);
     if (!guard || !kelvoRhsPutGrown(&cache->endpoints, hash, &ep->uri))
         return false;
-    __atomic_fetch_add(&cache->endpoint_count, 1, __ATOMIC_RELEASE);
+    /* Pairs with endpointFind and kelvoGetShuffledEndpoints: the count never runs ahead of the set. */
+    kelvoAddPublish(&cache->endpoint_count, 1);
     return true;
 }
 
@@ -677,7 +685,7 @@ bool kelvoCacheMayAttach(const kelvoEndpoint *ep)
         return false;
     if (__atomic_load_n(&ep->rdb_count, __ATOMIC_RELAXED) < kelvoCache()->max_endpoint_dbs)
         return true;
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         if (__atomic_load_n(&set->writers, __ATOMIC_RELAXED) < kelvoCfgVals.max_db_writers)
             return true;
     }
@@ -695,8 +703,8 @@ unsigned kelvoCacheReapDeadWriters(uint64_t now)
 {
     kelvoLeaseTable *rkl = kelvoLeases();
     uint64_t last = __atomic_load_n(&rkl->reap_time, __ATOMIC_RELAXED);
-    if (last >= now || now - last < REAP_INTERVAL ||
-        !__atomic_compare_exchange_n(&rkl->reap_time, &last, now, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+    /* A claim: pairs with the last claimer's, whose reaping this one follows. */
+    if (last >= now || now - last < REAP_INTERVAL || !kelvoCasBoth(&rkl->reap_time, &last, now))
         return 0;
     return kelvoLeaseReapDead(releasedByDeadWriter);
 }
@@ -794,7 +802,7 @@ int kelvoCacheMarkStale(rdb *set, uint32_t db, const char *key, size_t length)
         return -1;
     kelvoCacheEntry *entry = findLocked(set, db, hash, &pair);
     if (entry)
-        __atomic_or_fetch(&entry->state, KELVO_ENTRY_STALE, __ATOMIC_RELEASE);
+        kelvoOrPublish(&entry->state, KELVO_ENTRY_STALE); // pairs with kelvoCacheEntryServable
     unlockDB(set, db);
     return entry ? 1 : 0;
 }
@@ -808,7 +816,8 @@ int kelvoCacheMarkStaleShared(rdb *set, uint32_t db, const char *key, size_t len
         kelvoCacheEntry *entry = object ? entryOf(object) : nullptr;
         if (!entry || entry == last)
             break;
-        __atomic_or_fetch(&entry->state, KELVO_ENTRY_STALE, __ATOMIC_SEQ_CST);
+        /* Full, as the ticket raised before it: see kelvoEndpointTicketRaise. */
+        kelvoOrFull(&entry->state, KELVO_ENTRY_STALE);
         last = entry;
     }
     return last ? 1 : 0;
@@ -824,16 +833,22 @@ bool entryAlive(const kelvoCacheEntry *entry)
 
 } // namespace
 
+/*
+ * The state pairs with the stale marks. The mark is one-way and only its own value is read, so
+ * the pair orders nothing else: a reader that misses a mark made meanwhile serves what it would
+ * have served an instant earlier.
+ */
 bool kelvoCacheEntryServable(const kelvoCacheEntry *entry)
 {
-    return __atomic_load_n(&entry->state, __ATOMIC_ACQUIRE) >= 0 && kelvoLeaseCurrent(entry->lease, entry->token) &&
+    return kelvoConsume(&entry->state) >= 0 && kelvoLeaseCurrent(entry->lease, entry->token) &&
            kelvoLeaseFresh(entry->lease) && entry->value != nullptr && entryAlive(entry);
 }
 
 const rk *kelvoCacheGetLen(kelvoEndpoint *ep, uint32_t db, const char *key, size_t length)
 {
     kelvoAssert(ep != NULL);
-    return kelvoCacheGetLenCms(ep, __atomic_load_n(&ep->cms, __ATOMIC_ACQUIRE), db, key, length);
+    /* Pairs with kelvoEndpointBindSketch's set-once: the sketch is counted in whole. */
+    return kelvoCacheGetLenCms(ep, kelvoConsume(&ep->cms), db, key, length);
 }
 
 const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, const char *key, size_t length)
@@ -845,7 +860,7 @@ const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, con
     if (cms)
         kelvoCmsCountRead(cms, hash);
     kelvoKeyPair pair = keyPair(key, length);
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         void *object = kelvoCkRhsGet(&set->sets[db], hash, &pair);
         if (!object)
             continue;
@@ -890,8 +905,8 @@ int kelvoEndpointFlushEx(kelvoEndpoint *ep, int32_t db)
 {
     kelvoAssert(ep != NULL && (db == -1 || (db >= 0 && uint32_t(db) < databases())));
     int result = 0;
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
-        if (__atomic_load_n(&set->writers, __ATOMIC_ACQUIRE) == 0)
+    for (rdb *set : kelvoSetsOf(ep)) {
+        if (!kelvoSetWritten(set))
             continue;
         __atomic_fetch_add(&set->flushes, 1, __ATOMIC_RELAXED);
         __atomic_store_n(&set->last_flush, nowSeconds(), __ATOMIC_RELAXED);
@@ -905,12 +920,21 @@ int kelvoEndpointFlushEx(kelvoEndpoint *ep, int32_t db)
     return result;
 }
 
+/*
+ * A drop raises the ticket, then looks the key up; a store puts its entry in, passes a full
+ * barrier (commands/reads_store.cc), then reads the ticket. The raise, the barrier and the read
+ * fall in the one order of full operations: either the read comes after the raise and sees the
+ * ticket moved, or the drop's lookup comes after the barrier and finds the entry. That the
+ * lookup, a plain load, cannot pass the raise is what a locked instruction gives on x86-64; the
+ * language's model promises it only of a fence. A drop under the database lock (an applied
+ * invalidation) needs no such help: the lock orders it against the store.
+ */
 void kelvoEndpointTicketRaise(kelvoEndpoint *ep, uint64_t keyHash)
 {
-    __atomic_add_fetch(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)], 1u, __ATOMIC_SEQ_CST);
+    kelvoAddFull(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)], 1u);
 }
 
 uint32_t kelvoEndpointTicket(const kelvoEndpoint *ep, uint64_t keyHash)
 {
-    return __atomic_load_n(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)], __ATOMIC_SEQ_CST);
+    return kelvoLoadFull(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)]); // pairs with the raise
 }
