@@ -1,4 +1,78 @@
-/* Endpoints, cached database sets, entries, lookups and flushes in the arena. */
+/*
+ * Endpoints, cached database sets, entries, lookups and flushes in the arena.
+ *
+ * The protocol, and why a lookup serves nothing it must not (orderings as
+ * shm/atomics.h names them).
+ *
+ * Who writes what.
+ *   W1  The endpoint set: inserted into under the root lock only, each
+ *       endpoint built whole before; the endpoint count is published after
+ *       the insertion. An endpoint is never removed nor freed.
+ *   W2  An endpoint's list of sets: a set is built whole in private (locks,
+ *       entry sets), then pushed at the head with a publishing
+ *       compare-and-swap; never unlinked nor freed. Writer counts and the
+ *       endpoint's set count change by claims (compare-and-swap) only.
+ *   W3  One logical database of a set: every change of its entry set
+ *       (store, replacement, removal, flush, rebuild, the signal handler's
+ *       stale marks) holds that database's lock, so the set has one writer
+ *       at a time, which is what ck_rhs asks for readers beside it. The
+ *       stale bit of a local write, of a store that saw its ticket move and
+ *       of a slot that moved is set without the lock: one way, by an atomic
+ *       or (kelvoCacheMarkStaleShared).
+ *   W4  An entry: filled in private, then stored; from then on only its
+ *       stale bit (one way) and its access time change. A removed entry,
+ *       like a replaced map, is retired to the epoch, never freed at once.
+ *   W5  A lease slot (keylease.h): claimed and given back by its holder; its
+ *       generation is only ever raised.
+ *   W6  A write ticket: raised (full) before every drop of a key made
+ *       during a request; between requests no store of the process is out.
+ *
+ * What a reader does: inside its epoch section and without a lock, it
+ * consumes the head of the endpoint's list (kelvoSetsOf), probes each set's
+ * entry set newest first, and serves an entry only when its state is not
+ * stale, its lease still shows the generation it was stored under, its
+ * writer drained its link within the bound, and it has a value and has not
+ * outlived its deadline (kelvoCacheEntryServable).
+ *
+ * Why that is safe.
+ *   S1  Nothing a reader reaches is freed under it. Endpoints and sets never
+ *       are (W1, W2); entries and maps are retired, and the epoch frees them
+ *       only after every section that might have seen them has ended:
+ *       retiring orders the unlinking store before its read of the epoch
+ *       (shm/ck_shim.c), and the poller keeps a section of its own
+ *       (shm/epoch.cc). Signals are deferred inside a section and under a
+ *       lock, so no handler of the process runs there.
+ *   S2  Nothing it reaches is half-built. A set is reached through the head
+ *       that published it, or a `next` written before that (W2); an entry
+ *       through its entry set, where ck_rhs stores its address after the
+ *       entry was filled (W3, W4), and whatever the entry points to was
+ *       built before it.
+ *   S3  An applied invalidation withdraws the value at once: the entry is
+ *       removed under its database's lock, or marked stale; a reader that
+ *       found it just before read, in effect, before the invalidation
+ *       arrived. Sets without writers are passed by: every entry in them was
+ *       stored under leases their writers raised when they left.
+ *   S4  A reply that raced an invalidation is not kept: the ticket it
+ *       sampled before its request left has moved; and when the drop comes
+ *       while the reply is being stored, full orderings on both sides make
+ *       one of them see the other (kelvoEndpointTicketRaise).
+ *   S5  A link that may have missed an invalidation (a reconnect, a failed
+ *       drain, signal read or arming, a flush read between requests, a
+ *       holder that ended, a lock holder that died inside the database) has
+ *       its lease raised: everything stored under the old generation stops
+ *       being served at once, in every set, with no walk. What a holder
+ *       that reads no pushes (busy, or gone) stored stops being served
+ *       after the drain bound.
+ *   S6  A flush swaps a fresh map into the live set before it retires the
+ *       old entries: a reader that begins after it finds the database
+ *       empty; one that loaded the old map before may still find an entry
+ *       there, as a read just before the flush would have. Without memory
+ *       for a fresh map the entries go one by one, each as in S3.
+ *   S7  A lock holder that died may have left its entry set half-changed:
+ *       the next locker takes the lock over, raises every lease writing to
+ *       the set, and rebuilds the database empty from a fresh map, retiring
+ *       (never freeing) what the old one held (rebuildDB).
+ */
 #include "cache/cache.h"
 #include "cache/cms.h"
 #include "cache/delivery.h"

@@ -21,7 +21,8 @@
  * into the endpoint set. Writer counts, `rdb` counts and list pushes are
  * compare-and-swap. Attaching and detaching change a lease, a writer count
  * and the caller's record of it together: callers block termination
- * signals around them. Engine-free.
+ * signals around them. Why a reader needs no lock: the proof at the top of
+ * cache.cc. Engine-free.
  */
 #ifndef KELVO_CACHE_H
 #define KELVO_CACHE_H
