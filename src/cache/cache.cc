@@ -1,4 +1,78 @@
-/* Endpoints, cached database sets, entries, lookups and flushes in the arena. */
+/*
+ * Endpoints, cached database sets, entries, lookups and flushes in the arena.
+ *
+ * The protocol, and why a lookup serves nothing it must not (orderings as
+ * shm/atomics.h names them).
+ *
+ * Who writes what.
+ *   W1  The endpoint set: inserted into under the root lock only, each
+ *       endpoint built whole before; the endpoint count is published after
+ *       the insertion. An endpoint is never removed nor freed.
+ *   W2  An endpoint's list of sets: a set is built whole in private (locks,
+ *       entry sets), then pushed at the head with a publishing
+ *       compare-and-swap; never unlinked nor freed. Writer counts and the
+ *       endpoint's set count change by claims (compare-and-swap) only.
+ *   W3  One logical database of a set: every change of its entry set
+ *       (store, replacement, removal, flush, rebuild, the signal handler's
+ *       stale marks) holds that database's lock, so the set has one writer
+ *       at a time, which is what ck_rhs asks for readers beside it. The
+ *       stale bit of a local write, of a store that saw its ticket move and
+ *       of a slot that moved is set without the lock: one way, by an atomic
+ *       or (kelvoCacheMarkStaleShared).
+ *   W4  An entry: filled in private, then stored; from then on only its
+ *       stale bit (one way) and its access time change. A removed entry,
+ *       like a replaced map, is retired to the epoch, never freed at once.
+ *   W5  A lease slot (keylease.h): claimed and given back by its holder; its
+ *       generation is only ever raised.
+ *   W6  A write ticket: raised (full) before every drop of a key made
+ *       during a request; between requests no store of the process is out.
+ *
+ * What a reader does: inside its epoch section and without a lock, it
+ * consumes the head of the endpoint's list (kelvoSetsOf), probes each set's
+ * entry set newest first, and serves an entry only when its state is not
+ * stale, its lease still shows the generation it was stored under, its
+ * writer drained its link within the bound, and it has a value and has not
+ * outlived its deadline (kelvoCacheEntryServable).
+ *
+ * Why that is safe.
+ *   S1  Nothing a reader reaches is freed under it. Endpoints and sets never
+ *       are (W1, W2); entries and maps are retired, and the epoch frees them
+ *       only after every section that might have seen them has ended:
+ *       retiring orders the unlinking store before its read of the epoch
+ *       (shm/ck_shim.c), and the poller keeps a section of its own
+ *       (shm/epoch.cc). Signals are deferred inside a section and under a
+ *       lock, so no handler of the process runs there.
+ *   S2  Nothing it reaches is half-built. A set is reached through the head
+ *       that published it, or a `next` written before that (W2); an entry
+ *       through its entry set, where ck_rhs stores its address after the
+ *       entry was filled (W3, W4), and whatever the entry points to was
+ *       built before it.
+ *   S3  An applied invalidation withdraws the value at once: the entry is
+ *       removed under its database's lock, or marked stale; a reader that
+ *       found it just before read, in effect, before the invalidation
+ *       arrived. Sets without writers are passed by: every entry in them was
+ *       stored under leases their writers raised when they left.
+ *   S4  A reply that raced an invalidation is not kept: the ticket it
+ *       sampled before its request left has moved; and when the drop comes
+ *       while the reply is being stored, full orderings on both sides make
+ *       one of them see the other (kelvoEndpointTicketRaise).
+ *   S5  A link that may have missed an invalidation (a reconnect, a failed
+ *       drain, signal read or arming, a flush read between requests, a
+ *       holder that ended, a lock holder that died inside the database) has
+ *       its lease raised: everything stored under the old generation stops
+ *       being served at once, in every set, with no walk. What a holder
+ *       that reads no pushes (busy, or gone) stored stops being served
+ *       after the drain bound.
+ *   S6  A flush swaps a fresh map into the live set before it retires the
+ *       old entries: a reader that begins after it finds the database
+ *       empty; one that loaded the old map before may still find an entry
+ *       there, as a read just before the flush would have. Without memory
+ *       for a fresh map the entries go one by one, each as in S3.
+ *   S7  A lock holder that died may have left its entry set half-changed:
+ *       the next locker takes the lock over, raises every lease writing to
+ *       the set, and rebuilds the database empty from a fresh map, retiring
+ *       (never freeing) what the old one held (rebuildDB).
+ */
 #include "cache/cache.h"
 #include "cache/cms.h"
 #include "cache/delivery.h"
@@ -8,6 +82,7 @@
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -88,22 +163,24 @@ struct ReserveNode {
     void *map;
 };
 
-/* Taken by a compare-and-swap to the holder's process id, so that a holder that died can be told. */
+/*
+ * Taken by a compare-and-swap to the holder's process id, so that a holder that died can be told.
+ * Every take consumes the list as reserveGive published it.
+ */
 bool reserveTryTake(kelvoReserveMapList *list)
 {
     uint32_t holder = 0, me = kelvoLockPid();
-    if (__atomic_compare_exchange_n(&list->busy, &holder, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+    if (kelvoCasConsume(&list->busy, &holder, me))
         return true;
-    return holder != me && !kelvoProcessAlive(holder) &&
-           __atomic_compare_exchange_n(&list->busy, &holder, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+    return holder != me && !kelvoProcessAlive(holder) && kelvoCasConsume(&list->busy, &holder, me);
 }
 
+/* Waits for the list; its takes pair with reserveGive as reserveTryTake's do. */
 void reserveTake(kelvoReserveMapList *list)
 {
     for (uint32_t spins = 0;; spins++) {
         uint32_t holder = 0;
-        if (__atomic_compare_exchange_n(&list->busy, &holder, kelvoLockPid(), false, __ATOMIC_ACQUIRE,
-                                        __ATOMIC_RELAXED))
+        if (kelvoCasConsume(&list->busy, &holder, kelvoLockPid()))
             return;
         if ((spins & 1023) == 1023 && reserveTryTake(list))
             return;
@@ -111,7 +188,8 @@ void reserveTake(kelvoReserveMapList *list)
     }
 }
 
-void reserveGive(kelvoReserveMapList *list) { __atomic_store_n(&list->busy, 0, __ATOMIC_RELEASE); }
+/* Pairs with the takes above: the next holder finds the list as this one left it. */
+void reserveGive(kelvoReserveMapList *list) { kelvoPublish(&list->busy, 0); }
 
 /* Makes up to `count` reserve maps; how many were made. */
 uint32_t reserveFill(kelvoReserveMapList *list, uint32_t count)
@@ -378,15 +456,17 @@ rdb *rdbCreate(kelvoEndpoint *ep)
     return set;
 }
 
-/* Joins an existing set of the endpoint that has room for one more writer. */
+/*
+ * Joins an existing set of the endpoint that has room for one more writer. The count's claims
+ * (here and in leaveSet) pair with one another and with kelvoSetWritten.
+ */
 rdb *joinExisting(kelvoEndpoint *ep)
 {
     uint32_t limit = kelvoCfgVals.max_db_writers;
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         uint32_t writers = __atomic_load_n(&set->writers, __ATOMIC_RELAXED);
         while (writers < limit) {
-            if (__atomic_compare_exchange_n(&set->writers, &writers, writers + 1, false, __ATOMIC_ACQ_REL,
-                                            __ATOMIC_RELAXED)) {
+            if (kelvoCasBoth(&set->writers, &writers, writers + 1)) {
                 kelvoShLog(KELVO_LL_DEBUG, "RDB - Reusing %lx(%u writers)", reinterpret_cast<unsigned long>(set),
                            writers + 1);
                 return set;
@@ -405,20 +485,21 @@ rdb *addNew(kelvoEndpoint *ep)
     rdb *set = rdbCreate(ep);
     if (!set)
         return nullptr;
+    /* Claims of a place under the cap pair with one another; nothing but the count rides on them. */
     uint32_t count = __atomic_load_n(&ep->rdb_count, __ATOMIC_RELAXED);
     do {
         if (count >= kelvoCache()->max_endpoint_dbs) {
             rdbDestroy(set);
             return nullptr;
         }
-    } while (
-        !__atomic_compare_exchange_n(&ep->rdb_count, &count, count + 1, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+    } while (!kelvoCasBoth(&ep->rdb_count, &count, count + 1));
     kelvoShLog(KELVO_LL_DEBUG, "RDB - Adding new db %lx", reinterpret_cast<unsigned long>(set));
     set->writers = 1;
     rdb *head = __atomic_load_n(&ep->rdbs, __ATOMIC_RELAXED);
     do {
         set->next = head;
-    } while (!__atomic_compare_exchange_n(&ep->rdbs, &head, set, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
+        /* Pairs with kelvoSetsOf: a walker that reaches the set sees it whole, `next` included. */
+    } while (!kelvoCasPublish(&ep->rdbs, &head, set));
     return set;
 }
 
@@ -438,8 +519,7 @@ void leaveSet(kelvoEndpoint *ep, rdb *set, bool emptyWhenLast)
                        reinterpret_cast<unsigned long>(ep), reinterpret_cast<unsigned long>(set));
             return;
         }
-    } while (
-        !__atomic_compare_exchange_n(&set->writers, &writers, writers - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+    } while (!kelvoCasBoth(&set->writers, &writers, writers - 1)); // pairs as in joinExisting
     kelvoShLog(KELVO_LL_DEBUG, "ENDPOINT - RELEASEDB (ep: %lx, rdb: %lx, writers: %u)",
                reinterpret_cast<unsigned long>(ep), reinterpret_cast<unsigned long>(set), writers);
     if (writers == 1 && emptyWhenLast)
@@ -476,7 +556,8 @@ kelvoEndpoint *endpointCreate(const char *uri, size_t length)
 
 kelvoEndpoint *endpointFind(uint64_t hash, const kelvoKeyPair *pair)
 {
-    if (__atomic_load_n(&kelvoCache()->endpoint_count, __ATOMIC_ACQUIRE) == 0)
+    /* Pairs with endpointPublish's count: an empty set is not probed at all. */
+    if (kelvoConsume(&kelvoCache()->endpoint_count) == 0)
         return nullptr;
     void *object = kelvoCkRhsGet(&kelvoCache()->endpoints, hash, pair);
     return object ? reinterpret_cast<kelvoEndpoint *>(static_cast<char *>(object) - offsetof(kelvoEndpoint, uri))
@@ -499,7 +580,8 @@ bool endpointPublish(kelvoEndpoint *ep, uint64_t hash)
     kelvoLockGuard guard(&cache->lock);
     if (!guard || !kelvoRhsPutGrown(&cache->endpoints, hash, &ep->uri))
         return false;
-    __atomic_fetch_add(&cache->endpoint_count, 1, __ATOMIC_RELEASE);
+    /* Pairs with endpointFind and kelvoGetShuffledEndpoints: the count never runs ahead of the set. */
+    kelvoAddPublish(&cache->endpoint_count, 1);
     return true;
 }
 
@@ -677,7 +759,7 @@ bool kelvoCacheMayAttach(const kelvoEndpoint *ep)
         return false;
     if (__atomic_load_n(&ep->rdb_count, __ATOMIC_RELAXED) < kelvoCache()->max_endpoint_dbs)
         return true;
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         if (__atomic_load_n(&set->writers, __ATOMIC_RELAXED) < kelvoCfgVals.max_db_writers)
             return true;
     }
@@ -695,8 +777,8 @@ unsigned kelvoCacheReapDeadWriters(uint64_t now)
 {
     kelvoLeaseTable *rkl = kelvoLeases();
     uint64_t last = __atomic_load_n(&rkl->reap_time, __ATOMIC_RELAXED);
-    if (last >= now || now - last < REAP_INTERVAL ||
-        !__atomic_compare_exchange_n(&rkl->reap_time, &last, now, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+    /* A claim: pairs with the last claimer's, whose reaping this one follows. */
+    if (last >= now || now - last < REAP_INTERVAL || !kelvoCasBoth(&rkl->reap_time, &last, now))
         return 0;
     return kelvoLeaseReapDead(releasedByDeadWriter);
 }
@@ -794,7 +876,7 @@ int kelvoCacheMarkStale(rdb *set, uint32_t db, const char *key, size_t length)
         return -1;
     kelvoCacheEntry *entry = findLocked(set, db, hash, &pair);
     if (entry)
-        __atomic_or_fetch(&entry->state, KELVO_ENTRY_STALE, __ATOMIC_RELEASE);
+        kelvoOrPublish(&entry->state, KELVO_ENTRY_STALE); // pairs with kelvoCacheEntryServable
     unlockDB(set, db);
     return entry ? 1 : 0;
 }
@@ -808,7 +890,8 @@ int kelvoCacheMarkStaleShared(rdb *set, uint32_t db, const char *key, size_t len
         kelvoCacheEntry *entry = object ? entryOf(object) : nullptr;
         if (!entry || entry == last)
             break;
-        __atomic_or_fetch(&entry->state, KELVO_ENTRY_STALE, __ATOMIC_SEQ_CST);
+        /* Full, as the ticket raised before it: see kelvoEndpointTicketRaise. */
+        kelvoOrFull(&entry->state, KELVO_ENTRY_STALE);
         last = entry;
     }
     return last ? 1 : 0;
@@ -824,16 +907,22 @@ bool entryAlive(const kelvoCacheEntry *entry)
 
 } // namespace
 
+/*
+ * The state pairs with the stale marks. The mark is one-way and only its own value is read, so
+ * the pair orders nothing else: a reader that misses a mark made meanwhile serves what it would
+ * have served an instant earlier.
+ */
 bool kelvoCacheEntryServable(const kelvoCacheEntry *entry)
 {
-    return __atomic_load_n(&entry->state, __ATOMIC_ACQUIRE) >= 0 && kelvoLeaseCurrent(entry->lease, entry->token) &&
+    return kelvoConsume(&entry->state) >= 0 && kelvoLeaseCurrent(entry->lease, entry->token) &&
            kelvoLeaseFresh(entry->lease) && entry->value != nullptr && entryAlive(entry);
 }
 
 const rk *kelvoCacheGetLen(kelvoEndpoint *ep, uint32_t db, const char *key, size_t length)
 {
     kelvoAssert(ep != NULL);
-    return kelvoCacheGetLenCms(ep, __atomic_load_n(&ep->cms, __ATOMIC_ACQUIRE), db, key, length);
+    /* Pairs with kelvoEndpointBindSketch's set-once: the sketch is counted in whole. */
+    return kelvoCacheGetLenCms(ep, kelvoConsume(&ep->cms), db, key, length);
 }
 
 const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, const char *key, size_t length)
@@ -845,7 +934,7 @@ const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, con
     if (cms)
         kelvoCmsCountRead(cms, hash);
     kelvoKeyPair pair = keyPair(key, length);
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         void *object = kelvoCkRhsGet(&set->sets[db], hash, &pair);
         if (!object)
             continue;
@@ -890,8 +979,8 @@ int kelvoEndpointFlushEx(kelvoEndpoint *ep, int32_t db)
 {
     kelvoAssert(ep != NULL && (db == -1 || (db >= 0 && uint32_t(db) < databases())));
     int result = 0;
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
-        if (__atomic_load_n(&set->writers, __ATOMIC_ACQUIRE) == 0)
+    for (rdb *set : kelvoSetsOf(ep)) {
+        if (!kelvoSetWritten(set))
             continue;
         __atomic_fetch_add(&set->flushes, 1, __ATOMIC_RELAXED);
         __atomic_store_n(&set->last_flush, nowSeconds(), __ATOMIC_RELAXED);
@@ -905,12 +994,21 @@ int kelvoEndpointFlushEx(kelvoEndpoint *ep, int32_t db)
     return result;
 }
 
+/*
+ * A drop raises the ticket, then looks the key up; a store puts its entry in, passes a full
+ * barrier (commands/reads_store.cc), then reads the ticket. The raise, the barrier and the read
+ * fall in the one order of full operations: either the read comes after the raise and sees the
+ * ticket moved, or the drop's lookup comes after the barrier and finds the entry. That the
+ * lookup, a plain load, cannot pass the raise is what a locked instruction gives on x86-64; the
+ * language's model promises it only of a fence. A drop under the database lock (an applied
+ * invalidation) needs no such help: the lock orders it against the store.
+ */
 void kelvoEndpointTicketRaise(kelvoEndpoint *ep, uint64_t keyHash)
 {
-    __atomic_add_fetch(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)], 1u, __ATOMIC_SEQ_CST);
+    kelvoAddFull(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)], 1u);
 }
 
 uint32_t kelvoEndpointTicket(const kelvoEndpoint *ep, uint64_t keyHash)
 {
-    return __atomic_load_n(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)], __ATOMIC_SEQ_CST);
+    return kelvoLoadFull(&ep->tickets[keyHash & (KELVO_ENDPOINT_TICKETS - 1)]); // pairs with the raise
 }

@@ -21,7 +21,8 @@
  * into the endpoint set. Writer counts, `rdb` counts and list pushes are
  * compare-and-swap. Attaching and detaching change a lease, a writer count
  * and the caller's record of it together: callers block termination
- * signals around them. Engine-free.
+ * signals around them. Why a reader needs no lock: the proof at the top of
+ * cache.cc. Engine-free.
  */
 #ifndef KELVO_CACHE_H
 #define KELVO_CACHE_H
@@ -29,8 +30,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shm/atomics.h"
 #include "shm/ck_shim.h"
 #include "shm/lock.h"
+#include "shm/shared.h"
 
 struct rk;
 struct kelvoCms;
@@ -78,6 +81,64 @@ struct rdb {
     uint32_t last_flush; // seconds of the last of them
     uint32_t writers;    // attached writer links, at most max_db_writers
 };
+
+/* --- the sets of an endpoint ---------------------------------------------------- */
+
+/*
+ * The cached database sets of an endpoint, newest first:
+ *     for (rdb *set : kelvoSetsOf(ep)) ...
+ * The head is consumed: it pairs with the push that published the newest
+ * set (cache.cc, addNew), and through that push's chain with every older
+ * one. A set's `next` was written before the set was published and never
+ * changes, so the rest of the walk reads it plainly. Sets are never
+ * unlinked nor freed while the arena lives: a walk needs no read section
+ * for the sets themselves, only for what it reads inside them.
+ */
+class kelvoSetIterator {
+  public:
+    explicit kelvoSetIterator(rdb *set) : set_(set) {}
+    rdb *operator*() const { return set_; }
+    kelvoSetIterator &operator++()
+    {
+        set_ = set_->next;
+        return *this;
+    }
+    bool operator!=(const kelvoSetIterator &other) const { return set_ != other.set_; }
+
+  private:
+    rdb *set_;
+};
+
+struct kelvoSetRange {
+    rdb *head;
+    kelvoSetIterator begin() const { return kelvoSetIterator(head); }
+    kelvoSetIterator end() const { return kelvoSetIterator(nullptr); }
+};
+
+inline kelvoSetRange kelvoSetsOf(const kelvoEndpoint *ep) { return {kelvoConsume(&ep->rdbs)}; } // pairs with addNew
+
+/*
+ * True while some link writes to the set. Invalidations and flushes pass a
+ * set without writers by: everything in it was stored under leases its
+ * writers raised when they left, and nothing is stored in it until one
+ * joins. The count is consumed (it pairs with the join and leave in
+ * cache.cc), which this test does not need: whatever is then done to the
+ * set takes its database's lock.
+ */
+inline bool kelvoSetWritten(const rdb *set) { return kelvoConsume(&set->writers) != 0; }
+
+/* Calls `fn(set, db)` for every logical database of every set of `ep` that has writers. */
+template <typename Fn>
+void kelvoForEachWrittenDB(kelvoEndpoint *ep, Fn fn)
+{
+    uint32_t databases = kelvoCache()->databases;
+    for (rdb *set : kelvoSetsOf(ep)) {
+        if (!kelvoSetWritten(set))
+            continue;
+        for (uint32_t db = 0; db < databases; db++)
+            fn(set, db);
+    }
+}
 
 /* The byte a freed entry is filled with. */
 constexpr unsigned char KELVO_ENTRY_POISON = 0xDB;

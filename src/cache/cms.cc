@@ -2,6 +2,7 @@
 #include "cache/cms.h"
 #include "cache/cache.h"
 #include "runtime/fatal.h"
+#include "shm/atomics.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -363,7 +364,11 @@ void kelvoCmsFlush(kelvoCms *cms, uint64_t nowUsec)
 {
     kelvoAssert(cms != NULL);
     __atomic_store_n(&cms->last_flush, nowUsec, __ATOMIC_RELAXED);
-    __atomic_store_n(&cms->clear_cursor, 0, __ATOMIC_RELEASE);
+    /*
+     * Pairs with no consume: the cursor's readers only take cells from it, and a count racing the
+     * clear may be lost anyway. The publish is kept as it was written; it costs nothing here.
+     */
+    kelvoPublish(&cms->clear_cursor, 0);
 }
 
 uint64_t kelvoCmsFlushStep(kelvoCms *cms, uint64_t most)
@@ -388,7 +393,7 @@ void kelvoEndpointCountWrite(kelvoEndpoint *ep, uint64_t keyHash)
 {
     if (!ep)
         return;
-    if (kelvoCms *cms = __atomic_load_n(&ep->cms, __ATOMIC_ACQUIRE)) {
+    if (kelvoCms *cms = kelvoConsume(&ep->cms)) { // pairs with kelvoEndpointBindSketch's set-once
         struct timespec ts;
         clock_gettime(CLOCK_MONOTONIC, &ts);
         kelvoCmsCountWrite(cms, keyHash, kelvoCmsReporter(),

@@ -13,40 +13,23 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-uint32_t databases(void) { return kelvoCache()->databases; }
-
-template <typename Fn>
-void forEachWrittenDB(kelvoEndpoint *ep, Fn fn)
-{
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
-        if (__atomic_load_n(&set->writers, __ATOMIC_ACQUIRE) == 0)
-            continue;
-        for (uint32_t db = 0; db < databases(); db++)
-            fn(set, db);
-    }
-}
-
-} // namespace
-
 unsigned kelvoEndpointRemoveKey(kelvoEndpoint *ep, const char *key, size_t length)
 {
     unsigned removed = 0;
-    forEachWrittenDB(ep, [&](rdb *set, uint32_t db) { removed += kelvoCacheRemove(set, db, key, length) > 0; });
+    kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) { removed += kelvoCacheRemove(set, db, key, length) > 0; });
     return removed;
 }
 
 unsigned kelvoEndpointMarkKeyStale(kelvoEndpoint *ep, const char *key, size_t length)
 {
     unsigned marked = 0;
-    forEachWrittenDB(ep, [&](rdb *set, uint32_t db) { marked += kelvoCacheMarkStale(set, db, key, length) > 0; });
+    kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) { marked += kelvoCacheMarkStale(set, db, key, length) > 0; });
     return marked;
 }
 
 void kelvoEndpointInvalidateLeases(kelvoEndpoint *ep)
 {
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next)
+    for (rdb *set : kelvoSetsOf(ep))
         kelvoLeaseInvalidateDB(set);
 }
 
@@ -72,25 +55,34 @@ kelvoInvalidationMessage *messageNew(kelvoEndpoint *ep, rdb *db, const char *key
     return m;
 }
 
-/* 1 appended, 0 the ring was full (overflow raised). */
+/*
+ * 1 appended, 0 the ring was full (overflow raised). A slot's sequence says whose turn it is:
+ * position p is free for the producer that claims tail p while the sequence is p, and holds a
+ * message for the consumer while it is p + 1; the consumer frees it for the next round with
+ * p + capacity. Each turn is published and consumed in pairs, so a message reaches its consumer
+ * whole and a slot is refilled only after its last message was taken.
+ */
 int queuePush(kelvoInvalidationQueue *q, kelvoInvalidationMessage *m)
 {
-    kelvoQueueSlot *slots = __atomic_load_n(&q->slots, __ATOMIC_ACQUIRE);
+    kelvoQueueSlot *slots = kelvoConsume(&q->slots); // pairs with queueMakeSlots: the ring is seen numbered
     uint64_t pos = __atomic_load_n(&q->tail, __ATOMIC_RELAXED);
     for (;;) {
         kelvoQueueSlot *slot = &slots[pos % KELVO_QUEUE_CAPACITY];
-        uint64_t sequence = __atomic_load_n(&slot->sequence, __ATOMIC_ACQUIRE);
+        /* Pairs with the consumer's freeing (kelvoQueueTake, queueDrain): its read of the slot is done. */
+        uint64_t sequence = kelvoConsume(&slot->sequence);
         int64_t lag = int64_t(sequence - pos);
         if (lag == 0) {
-            if (__atomic_compare_exchange_n(&q->tail, &pos, pos + 1, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+            /* Claims the position among producers, which pair with one another through the tail. */
+            if (kelvoCasBoth(&q->tail, &pos, pos + 1)) {
                 slot->message = m;
-                __atomic_store_n(&slot->sequence, pos + 1, __ATOMIC_RELEASE);
+                kelvoPublish(&slot->sequence, pos + 1); // pairs with kelvoQueueTake and queueDrain
                 return 1;
             }
         } else if (lag < 0) {
+            /* The endpoint first, then the flag that sends the consumer to it (kelvoQueueTake). */
             kelvoEndpoint *none = nullptr;
-            __atomic_compare_exchange_n(&q->overflow, &none, m->ep, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
-            __atomic_store_n(&q->overflowed, 1, __ATOMIC_RELEASE);
+            kelvoCasBoth(&q->overflow, &none, m->ep);
+            kelvoPublish(&q->overflowed, 1);
             return 0;
         } else {
             pos = __atomic_load_n(&q->tail, __ATOMIC_RELAXED);
@@ -118,17 +110,19 @@ uint64_t queueDrain(kelvoInvalidationQueue *q)
         freed++;
     }
     kelvoQueueSlot *slots = q->slots;
+    /* The turns of queuePush, as kelvoQueueTake takes them. */
     for (;;) {
         kelvoQueueSlot *slot = &slots[q->head % KELVO_QUEUE_CAPACITY];
-        if (__atomic_load_n(&slot->sequence, __ATOMIC_ACQUIRE) != q->head + 1)
+        if (kelvoConsume(&slot->sequence) != q->head + 1)
             break;
         kelvoShFree(slot->message);
-        __atomic_store_n(&slot->sequence, q->head + KELVO_QUEUE_CAPACITY, __ATOMIC_RELEASE);
+        kelvoPublish(&slot->sequence, q->head + KELVO_QUEUE_CAPACITY); // pairs with queuePush: the slot is free
         q->head++;
         freed++;
     }
-    __atomic_store_n(&q->overflowed, 0, __ATOMIC_RELEASE);
-    __atomic_store_n(&q->overflow, nullptr, __ATOMIC_RELEASE);
+    /* Pairs with kelvoQueueTake's exchanges; whoever holds the queue next starts without an overflow. */
+    kelvoPublish(&q->overflowed, 0);
+    kelvoPublish(&q->overflow, nullptr);
     return freed;
 }
 
@@ -142,18 +136,21 @@ bool queueMakeSlots(kelvoInvalidationQueue *q)
     for (uint32_t i = 0; i < KELVO_QUEUE_CAPACITY; i++)
         slots[i].sequence = i;
     q->head = q->tail = 0;
-    __atomic_store_n(&q->slots, slots, __ATOMIC_RELEASE);
+    kelvoPublish(&q->slots, slots); // pairs with queuePush and kelvoInvalidationBroadcast
     return true;
 }
 
-/* Claims `q` when it is free, or held by a process that ended. */
+/*
+ * Claims `q` when it is free, or held by a process that ended. The claim pairs with the
+ * give-backs (kelvoQueueDetach, kelvoQueueReapDead): the new holder finds the ring as the last
+ * one left it.
+ */
 bool queueClaim(kelvoInvalidationQueue *q)
 {
-    uint64_t holder = __atomic_load_n(&q->holder, __ATOMIC_ACQUIRE);
+    uint64_t holder = kelvoConsume(&q->holder);
     if (holder != 0 && !kelvoHolderWordGone(holder))
         return false;
-    return __atomic_compare_exchange_n(&q->holder, &holder, kelvoHolderWordMine(), false, __ATOMIC_ACQ_REL,
-                                       __ATOMIC_RELAXED);
+    return kelvoCasBoth(&q->holder, &holder, kelvoHolderWordMine());
 }
 
 } // namespace
@@ -181,7 +178,8 @@ int kelvoInvalidationBroadcast(kelvoEndpoint *ep, rdb *db, const char *key, size
     int reached = 0;
     for (uint64_t i = 0; i < inv->queue_count; i++) {
         kelvoInvalidationQueue *q = &inv->queues[i];
-        if (__atomic_load_n(&q->users, __ATOMIC_ACQUIRE) == 0 || !__atomic_load_n(&q->slots, __ATOMIC_ACQUIRE))
+        /* Pair with kelvoQueueAttach's users and queueMakeSlots: a held queue has its ring. */
+        if (kelvoConsume(&q->users) == 0 || !kelvoConsume(&q->slots))
             continue;
         kelvoInvalidationMessage *m = messageNew(ep, db, key, length);
         if (!m) {
@@ -209,14 +207,14 @@ int kelvoQueueAttach(void)
         kelvoInvalidationQueue *q = &inv->queues[i];
         if (!queueClaim(q))
             continue;
-        __atomic_store_n(&q->users, 0, __ATOMIC_RELEASE);
+        kelvoPublish(&q->users, 0); // pairs with kelvoInvalidationBroadcast: producers skip it meanwhile
         if (!queueMakeSlots(q)) {
-            __atomic_store_n(&q->holder, 0, __ATOMIC_RELEASE);
+            kelvoPublish(&q->holder, 0); // pairs with queueClaim
             return -1;
         }
         /* What an earlier holder left is not this process's news. */
         queueDrain(q);
-        __atomic_store_n(&q->users, 1, __ATOMIC_RELEASE);
+        kelvoPublish(&q->users, 1); // pairs with kelvoInvalidationBroadcast: producers find the ring drained
         held = q;
         heldBy = kelvoLockPid();
         return 0;
@@ -230,14 +228,15 @@ unsigned kelvoQueueReapDead(uint64_t *messages)
     unsigned freed = 0;
     for (uint64_t i = 0; inv->queues && i < inv->queue_count; i++) {
         kelvoInvalidationQueue *q = &inv->queues[i];
-        uint64_t holder = __atomic_load_n(&q->holder, __ATOMIC_ACQUIRE);
+        /* Read for its value; queueClaim consumes the holder's give-back before anything is touched. */
+        uint64_t holder = kelvoConsume(&q->holder);
         if (holder == 0 || uint32_t(holder) == kelvoLockPid() || !queueClaim(q))
             continue;
-        __atomic_store_n(&q->users, 0, __ATOMIC_RELEASE);
+        kelvoPublish(&q->users, 0); // pairs with kelvoInvalidationBroadcast, as in kelvoQueueAttach
         uint64_t held = q->slots ? queueDrain(q) : 0;
         if (messages)
             *messages += held;
-        __atomic_store_n(&q->holder, 0, __ATOMIC_RELEASE);
+        kelvoPublish(&q->holder, 0); // pairs with queueClaim
         freed++;
     }
     return freed;
@@ -247,8 +246,8 @@ uint64_t kelvoInvalidationsGC(uint64_t nowUs)
 {
     uint64_t *last = &kelvoInvalidations()->gc_time;
     uint64_t seen = __atomic_load_n(last, __ATOMIC_RELAXED);
-    if ((nowUs >= seen && nowUs - seen < KELVO_QUEUE_REAP_INTERVAL) ||
-        !__atomic_compare_exchange_n(last, &seen, nowUs, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+    /* A claim: pairs with the last claimer's. */
+    if ((nowUs >= seen && nowUs - seen < KELVO_QUEUE_REAP_INTERVAL) || !kelvoCasBoth(last, &seen, nowUs))
         return 0;
     uint64_t messages = 0;
     kelvoQueueReapDead(&messages);
@@ -261,9 +260,9 @@ void kelvoQueueDetach(void)
     held = nullptr;
     if (!q)
         return;
-    __atomic_store_n(&q->users, 0, __ATOMIC_RELEASE);
+    kelvoPublish(&q->users, 0); // pairs with kelvoInvalidationBroadcast, as in kelvoQueueAttach
     queueDrain(q);
-    __atomic_store_n(&q->holder, 0, __ATOMIC_RELEASE);
+    kelvoPublish(&q->holder, 0); // pairs with queueClaim: the next holder finds the ring drained
 }
 
 bool kelvoQueueTake(kelvoQueueItem *out)
@@ -276,16 +275,18 @@ bool kelvoQueueTake(kelvoQueueItem *out)
         q->taken = nullptr;
     }
     kelvoQueueSlot *slot = &q->slots[q->head % KELVO_QUEUE_CAPACITY];
-    if (__atomic_load_n(&slot->sequence, __ATOMIC_ACQUIRE) == q->head + 1) {
+    /* Pairs with queuePush's publish of the turn: the message is seen whole. */
+    if (kelvoConsume(&slot->sequence) == q->head + 1) {
         kelvoInvalidationMessage *m = slot->message;
-        __atomic_store_n(&slot->sequence, q->head + KELVO_QUEUE_CAPACITY, __ATOMIC_RELEASE);
+        kelvoPublish(&slot->sequence, q->head + KELVO_QUEUE_CAPACITY); // pairs with queuePush: the slot is free
         q->head++;
         q->taken = m;
         *out = {m->ep, m->key, m->length};
         return true;
     }
-    if (__atomic_exchange_n(&q->overflowed, 0, __ATOMIC_ACQ_REL)) {
-        kelvoEndpoint *ep = __atomic_exchange_n(&q->overflow, nullptr, __ATOMIC_ACQ_REL);
+    /* Pairs with queuePush's flag: the endpoint stored before it is seen. */
+    if (kelvoExchangeBoth(&q->overflowed, 0)) {
+        kelvoEndpoint *ep = kelvoExchangeBoth(&q->overflow, nullptr);
         if (ep) {
             *out = {ep, nullptr, 0};
             return true;

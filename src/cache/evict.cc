@@ -4,6 +4,7 @@
 #include "cache/keylease.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
@@ -66,16 +67,20 @@ uint64_t randomRange(uint64_t low, uint64_t high) { return low + randomNext() % 
 /* A timestamp ahead of now (the wall clock was set back) counts as long past: no task waits for the clock. */
 bool elapsed(uint64_t now, uint64_t since, uint64_t interval) { return now < since || now - since >= interval; }
 
-/* Wins the task whose shared timestamp is `shared` when its interval has passed. */
+/*
+ * Wins the task whose shared timestamp is `shared` when its interval has passed. The claims pair
+ * with one another, but each is made before its run: what a run leaves in the arena is ordered
+ * by that run's own locks and words, not by the claim.
+ */
 bool claim(uint64_t *shared, uint64_t &seen, uint64_t now, uint64_t interval = KELVO_TASK_INTERVAL)
 {
     if (!elapsed(now, seen, interval))
         return false;
-    uint64_t last = __atomic_load_n(shared, __ATOMIC_ACQUIRE);
+    uint64_t last = kelvoConsume(shared);
     seen = last;
     if (!elapsed(now, last, interval))
         return false;
-    if (!__atomic_compare_exchange_n(shared, &last, now, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+    if (!kelvoCasBoth(shared, &last, now))
         return false;
     seen = now;
     return true;
@@ -164,7 +169,7 @@ void sampleLru(Pool &pool, kelvoEndpoint **eps, size_t count, uint64_t nkeys, bo
     uint32_t databases = kelvoCache()->databases;
     for (size_t e = 0; e < count; e++) {
         for (uint32_t db = 0; db < databases; db++) {
-            for (rdb *set = __atomic_load_n(&eps[e]->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+            for (rdb *set : kelvoSetsOf(eps[e])) {
                 size_t got = kelvoDBSampleKeys(buffer.data(), set, db, nkeys);
                 for (size_t i = 0; i < got; i++) {
                     if (!invalidOnly || buffer[i].invalid)
@@ -183,7 +188,7 @@ void sampleRandom(Pool &pool, kelvoEndpoint **eps, size_t count, uint64_t nkeys)
         tasks.cursor = uint32_t(randomRange(0, databases - 1));
     size_t pairs = 0;
     for (size_t e = 0; e < count; e++) {
-        for (rdb *set = __atomic_load_n(&eps[e]->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+        for (rdb *set : kelvoSetsOf(eps[e])) {
             memset(set->visited, 0, databases);
             pairs += databases;
         }
@@ -193,8 +198,9 @@ void sampleRandom(Pool &pool, kelvoEndpoint **eps, size_t count, uint64_t nkeys)
     while (pool.used < target && visits < pairs) {
         size_t before = visits;
         for (size_t e = 0; e < count && pool.used < target; e++) {
-            for (rdb *set = __atomic_load_n(&eps[e]->rdbs, __ATOMIC_ACQUIRE); set && pool.used < target;
-                 set = set->next) {
+            for (rdb *set : kelvoSetsOf(eps[e])) {
+                if (pool.used >= target)
+                    break;
                 uint32_t db = UINT32_MAX;
                 for (uint32_t look = 0; look < databases; look++) {
                     uint32_t at = tasks.cursor++ % databases;
@@ -276,7 +282,7 @@ void foldStats(uint64_t now)
 void sampleRate(uint64_t now)
 {
     kelvoPeriodicState *state = periodic();
-    uint64_t last = __atomic_load_n(&state->rate_time, __ATOMIC_ACQUIRE);
+    uint64_t last = kelvoConsume(&state->rate_time); // pairs with claim(); the time alone is used
     if (!claim(&state->rate_time, tasks.rateSeen, now, RATE_INTERVAL))
         return;
     uint64_t requests = __atomic_load_n(&kelvoSharedData->stats[0], __ATOMIC_RELAXED);
@@ -387,8 +393,8 @@ bool kelvoEvictionFlagTake(uint64_t nowUsec)
         uint64_t started = __atomic_load_n(&periodic()->evict_started, __ATOMIC_RELAXED);
         uint32_t holder = __atomic_load_n(flag, __ATOMIC_RELAXED);
         /* A live process whose id was reused cannot hold it for ever either. */
-        if (holder == 0 || !elapsed(nowUsec, started, FLAG_STALE_USEC) ||
-            !__atomic_compare_exchange_n(flag, &holder, pid(), false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        /* Taken over as kelvoOwnerTake takes it: pairs with kelvoOwnerGive. */
+        if (holder == 0 || !elapsed(nowUsec, started, FLAG_STALE_USEC) || !kelvoCasConsume(flag, &holder, pid()))
             return false;
     }
     __atomic_store_n(&periodic()->evict_started, nowUsec, __ATOMIC_RELAXED);
@@ -400,7 +406,7 @@ void kelvoEvictionFlagGive(void) { kelvoOwnerGive(&kelvoCache()->evicting); }
 kelvoEndpoint **kelvoGetShuffledEndpoints(size_t *count)
 {
     *count = 0;
-    size_t room = __atomic_load_n(&kelvoCache()->endpoint_count, __ATOMIC_ACQUIRE);
+    size_t room = kelvoConsume(&kelvoCache()->endpoint_count); // pairs with endpointPublish (cache.cc)
     if (room == 0)
         return nullptr;
     auto *eps = static_cast<kelvoEndpoint **>(malloc(room * sizeof(kelvoEndpoint *)));

@@ -10,6 +10,7 @@
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
 #include "wire/reply.h"
@@ -251,8 +252,9 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
         chainPrevious(sig, info, context);
     if (kelvoRequestActive || kelvoShutdown || kelvoGlobalsShutdown)
         return;
+    /* The deferral count is this process's own: it pairs with kelvoUndeferSignals's reads (shm/lock.cc). */
     if (kelvoSignalDepth > 0 || (info && kelvoInSigioHandler)) {
-        __atomic_add_fetch(&kelvoSigioDeferrals, 1, __ATOMIC_ACQ_REL);
+        kelvoAddBoth(&kelvoSigioDeferrals, 1u);
         return;
     }
     int savedErrno = errno;
@@ -260,8 +262,8 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
     readArmedLinks(info ? info->si_fd : -1);
     if (kelvoSharedData)
         __atomic_add_fetch(&kelvoSharedData->stats[9], monotonicMicros() - start, __ATOMIC_RELAXED);
-    if (__atomic_load_n(&kelvoSigioDeferrals, __ATOMIC_ACQUIRE) > 0)
-        __atomic_sub_fetch(&kelvoSigioDeferrals, 1, __ATOMIC_ACQ_REL);
+    if (kelvoConsume(&kelvoSigioDeferrals) > 0) // one deferral consumed, as kelvoUndeferSignals counts
+        kelvoSubBoth(&kelvoSigioDeferrals, 1u);
     errno = savedErrno;
 }
 

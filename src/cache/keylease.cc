@@ -15,22 +15,28 @@ uint64_t holderWord(uint32_t pid, uint64_t start) { return uint64_t(pid) | (star
 uint32_t holderPid(uint64_t word) { return uint32_t(word); }
 uint64_t holderStart(uint64_t word) { return word >> 32; }
 
-void raise(kelvoLeaseSlot *slot) { __atomic_fetch_add(&slot->generation, 1, __ATOMIC_ACQ_REL); }
+/* Pairs with kelvoLeaseToken: what was stored under the old generation is not served again. */
+void raise(kelvoLeaseSlot *slot) { kelvoAddBoth(&slot->generation, 1); }
 
 kelvoLeaseTable *table(void) { return kelvoLeases(); }
 
-/* Frees a slot whose holder word is `word` and whose holder is gone; false when another process got there first. */
+/*
+ * Frees a slot whose holder word is `word` and whose holder is gone; false when another process
+ * got there first. Parking claims the slot from the dead holder as a take would (it pairs with
+ * takeFreeSlot's claim); the set is consumed as the holder published it; the slot is given back
+ * as kelvoLeaseRelease gives it.
+ */
 bool reapSlot(kelvoLeaseSlot *slot, uint64_t word, kelvoLeaseReleasedFn *released)
 {
     uint64_t parked = holderWord(kelvoLockPid(), REAPING);
-    if (!__atomic_compare_exchange_n(&slot->holder, &word, parked, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+    if (!kelvoCasBoth(&slot->holder, &word, parked))
         return false;
     raise(slot);
     /* Taken out first: should this process die here, no writer place is given back twice. */
-    rdb *db = __atomic_exchange_n(&slot->db, nullptr, __ATOMIC_ACQ_REL);
+    rdb *db = kelvoExchangeBoth(&slot->db, nullptr);
     if (db && released)
         released(db);
-    __atomic_store_n(&slot->holder, 0, __ATOMIC_RELEASE);
+    kelvoPublish(&slot->holder, 0); // pairs with takeFreeSlot's claim
     __atomic_fetch_add(&table()->free_slots, 1, __ATOMIC_RELAXED);
     return true;
 }
@@ -41,12 +47,12 @@ uint16_t takeFreeSlot(kelvoLeaseTable *rkl, rdb *db)
     for (uint32_t i = 0; i < rkl->slots; i++) {
         kelvoLeaseSlot *slot = &rkl->slot[i];
         uint64_t expected = 0;
-        if (__atomic_load_n(&slot->holder, __ATOMIC_RELAXED) != 0 ||
-            !__atomic_compare_exchange_n(&slot->holder, &expected, me, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        /* The claim consumes the slot as its last holder (or reaper) gave it back. */
+        if (__atomic_load_n(&slot->holder, __ATOMIC_RELAXED) != 0 || !kelvoCasBoth(&slot->holder, &expected, me))
             continue;
         raise(slot);
-        __atomic_store_n(&slot->drained, kelvoLeaseClockMs(), __ATOMIC_RELEASE);
-        __atomic_store_n(&slot->db, db, __ATOMIC_RELEASE);
+        kelvoPublish(&slot->drained, kelvoLeaseClockMs()); // pairs with kelvoLeaseFresh
+        kelvoPublish(&slot->db, db);                       // pairs with kelvoLeaseInvalidateDB and reapSlot
         __atomic_fetch_sub(&rkl->free_slots, 1, __ATOMIC_RELAXED);
         return uint16_t(i | KELVO_LEASE_BIT);
     }
@@ -112,7 +118,7 @@ uint16_t kelvoLeaseAcquire(rdb *db)
 
 void kelvoLeaseAttachDB(uint16_t handle, rdb *db)
 {
-    __atomic_store_n(&kelvoLeaseSlotOf(handle)->db, db, __ATOMIC_RELEASE);
+    kelvoPublish(&kelvoLeaseSlotOf(handle)->db, db); // pairs with kelvoLeaseInvalidateDB and reapSlot
 }
 
 void kelvoLeaseRelease(kelvoLeaseTable *rkl, uint16_t handle)
@@ -121,11 +127,12 @@ void kelvoLeaseRelease(kelvoLeaseTable *rkl, uint16_t handle)
         return;
     kelvoAssert(rkl != NULL && kelvoLeaseIndex(handle) < rkl->slots);
     kelvoLeaseSlot *slot = &rkl->slot[kelvoLeaseIndex(handle)];
-    if (__atomic_load_n(&slot->holder, __ATOMIC_ACQUIRE) != kelvoHolderWordMine())
+    /* This process's own word, or a reaper's; only the value is compared. */
+    if (kelvoConsume(&slot->holder) != kelvoHolderWordMine())
         return;
     raise(slot);
-    __atomic_store_n(&slot->db, nullptr, __ATOMIC_RELEASE);
-    __atomic_store_n(&slot->holder, 0, __ATOMIC_RELEASE);
+    kelvoPublish(&slot->db, nullptr);
+    kelvoPublish(&slot->holder, 0); // pairs with takeFreeSlot's claim: the next holder finds all this done
     __atomic_fetch_add(&rkl->free_slots, 1, __ATOMIC_RELAXED);
 }
 
@@ -139,7 +146,7 @@ void kelvoLeaseInvalidateDB(const rdb *db)
 {
     kelvoLeaseTable *rkl = table();
     for (uint32_t i = 0; i < rkl->slots; i++) {
-        if (__atomic_load_n(&rkl->slot[i].db, __ATOMIC_ACQUIRE) == db)
+        if (kelvoConsume(&rkl->slot[i].db) == db) // pairs with the publishes of the set; compared only
             raise(&rkl->slot[i]);
     }
 }
@@ -151,7 +158,8 @@ unsigned kelvoLeaseReapDead(kelvoLeaseReleasedFn *released)
     unsigned freed = 0;
     for (uint32_t i = 0; i < rkl->slots; i++) {
         kelvoLeaseSlot *slot = &rkl->slot[i];
-        uint64_t word = __atomic_load_n(&slot->holder, __ATOMIC_ACQUIRE);
+        /* Pairs with the claims and give-backs; reapSlot claims again before it touches anything. */
+        uint64_t word = kelvoConsume(&slot->holder);
         if (word == 0 || word == me || holderPid(word) == kelvoLockPid() || !kelvoHolderWordGone(word))
             continue;
         if (reapSlot(slot, word, released)) {
@@ -164,27 +172,30 @@ unsigned kelvoLeaseReapDead(kelvoLeaseReleasedFn *released)
 
 bool kelvoLeaseHeldByMe(uint16_t handle)
 {
-    return kelvoLeaseIsSlot(handle) &&
-           __atomic_load_n(&kelvoLeaseSlotOf(handle)->holder, __ATOMIC_ACQUIRE) == kelvoHolderWordMine();
+    /* Pairs with the claims and give-backs; compared only. */
+    return kelvoLeaseIsSlot(handle) && kelvoConsume(&kelvoLeaseSlotOf(handle)->holder) == kelvoHolderWordMine();
 }
 
 unsigned kelvoLeaseCheckArmedHolders(uint64_t nowUs)
 {
     kelvoLeaseTable *rkl = table();
     uint64_t last = __atomic_load_n(&rkl->liveness_time, __ATOMIC_RELAXED);
+    /* A claim: pairs with the last claimer's. */
     if ((nowUs > last && nowUs - last < 50000) || (nowUs <= last && last - nowUs < 50000) ||
-        !__atomic_compare_exchange_n(&rkl->liveness_time, &last, nowUs, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        !kelvoCasBoth(&rkl->liveness_time, &last, nowUs))
         return 0;
     unsigned found = 0;
     for (uint32_t i = 0; i < rkl->slots; i++) {
         kelvoLeaseSlot *slot = &rkl->slot[i];
-        if (__atomic_load_n(&slot->drained, __ATOMIC_ACQUIRE) != KELVO_LEASE_ARMED)
+        /* Pairs with kelvoLeaseMarkArmed, then with the holder's claim; both compared only. */
+        if (kelvoConsume(&slot->drained) != KELVO_LEASE_ARMED)
             continue;
-        uint64_t word = __atomic_load_n(&slot->holder, __ATOMIC_ACQUIRE);
+        uint64_t word = kelvoConsume(&slot->holder);
         if (word != 0 && !kelvoHolderWordGone(word))
             continue;
+        /* Only an armed mark goes: a live holder's new drain time stays. */
         uint64_t armed = KELVO_LEASE_ARMED;
-        found += __atomic_compare_exchange_n(&slot->drained, &armed, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
+        found += kelvoCasBoth(&slot->drained, &armed, 0);
     }
     return found;
 }

@@ -25,7 +25,10 @@
  * attachment failed. The table has at most 16384 slots, so no handle of a
  * slot is ever 0xFFFF.
  *
- * No locks: compare-and-swap and atomic adds only. Engine-free.
+ * No locks: compare-and-swap and atomic adds only. The holder word is
+ * claimed and given back in pairs (a new holder finds the generation raised
+ * and the set cleared by the last one); a generation or a drain time is
+ * read for its value alone, and its order costs nothing here. Engine-free.
  */
 #ifndef KELVO_KEYLEASE_H
 #define KELVO_KEYLEASE_H
@@ -34,6 +37,7 @@
 #include <ctime>
 
 #include "runtime/fatal.h"
+#include "shm/atomics.h"
 #include "shm/shared.h"
 
 struct rdb;
@@ -122,7 +126,7 @@ inline kelvoLeaseSlot *kelvoLeaseSlotOf(uint16_t handle)
  */
 inline uint64_t kelvoLeaseToken(uint16_t handle)
 {
-    return __atomic_load_n(&kelvoLeaseSlotOf(handle)->generation, __ATOMIC_ACQUIRE);
+    return kelvoConsume(&kelvoLeaseSlotOf(handle)->generation); // pairs with the raises; compared only
 }
 
 /* The clock drain times are kept in: milliseconds, the same in every process, no system call. */
@@ -141,7 +145,7 @@ inline void kelvoLeaseMarkDrained(uint16_t handle)
     uint64_t *drained = &kelvoLeaseSlotOf(handle)->drained;
     uint64_t now = kelvoLeaseClockMs();
     if (__atomic_load_n(drained, __ATOMIC_RELAXED) != now)
-        __atomic_store_n(drained, now, __ATOMIC_RELEASE);
+        kelvoPublish(drained, now); // pairs with kelvoLeaseFresh
 }
 
 /*
@@ -155,20 +159,22 @@ inline void kelvoLeaseMarkDrainedSince(uint16_t handle, uint64_t sentMs)
     uint64_t *drained = &kelvoLeaseSlotOf(handle)->drained;
     uint64_t seen = __atomic_load_n(drained, __ATOMIC_RELAXED);
     if (seen != KELVO_LEASE_ARMED && seen < sentMs)
-        __atomic_store_n(drained, sentMs, __ATOMIC_RELEASE);
+        kelvoPublish(drained, sentMs); // pairs with kelvoLeaseFresh
 }
 
 /* The holder's link is armed for the signal reader: drained all the time, while the holder lives. */
 inline void kelvoLeaseMarkArmed(uint16_t handle)
 {
+    /* Pairs with kelvoLeaseFresh and kelvoLeaseCheckArmedHolders. */
     if (kelvoLeaseIsSlot(handle))
-        __atomic_store_n(&kelvoLeaseSlotOf(handle)->drained, KELVO_LEASE_ARMED, __ATOMIC_RELEASE);
+        kelvoPublish(&kelvoLeaseSlotOf(handle)->drained, KELVO_LEASE_ARMED);
 }
 
 /* True while what the holder stored may be served: armed, or drained within the bound. */
 inline bool kelvoLeaseFresh(uint16_t handle)
 {
-    uint64_t drained = __atomic_load_n(&kelvoLeaseSlotOf(handle)->drained, __ATOMIC_ACQUIRE);
+    /* Pairs with the marks above; only the time is read. */
+    uint64_t drained = kelvoConsume(&kelvoLeaseSlotOf(handle)->drained);
     if (drained == KELVO_LEASE_ARMED)
         return true;
     uint64_t now = kelvoLeaseClockMs();

@@ -13,6 +13,7 @@
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
 #include "runtime/settings.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
@@ -251,14 +252,14 @@ void endpointEntry(kelvoEndpoint *ep, void *arg)
     zval entry, connections, part;
     array_init(&entry);
     array_init(&connections);
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         connectionArray(&part, set);
         add_next_index_zval(&connections, &part);
     }
     add_assoc_zval(&entry, "connections", &connections);
     redisArray(&part, ep);
     add_assoc_zval(&entry, "redis", &part);
-    sketchArray(&part, __atomic_load_n(&ep->cms, __ATOMIC_ACQUIRE));
+    sketchArray(&part, kelvoConsume(&ep->cms)); // pairs with kelvoEndpointBindSketch
     add_assoc_zval(&entry, "adaptive_cache", &part);
     add_assoc_zval_ex(static_cast<zval *>(arg), ep->uri.bytes, ep->uri.length, &entry);
 }
@@ -412,12 +413,17 @@ void kelvoAdaptiveCacheSetCms(zval *value, kelvoCms *cms)
 void kelvoEndpointBindSketch(robj *ro, kelvoEndpoint *ep)
 {
     kelvoAssert(ep != NULL);
-    kelvoCms *cms = __atomic_load_n(&ep->cms, __ATOMIC_ACQUIRE);
+    /*
+     * The endpoint's sketch is set once. Its publish pairs with every consume of `ep->cms` (here,
+     * the cache's lookups and write counts, the admission filter, the statistics) and with a
+     * losing attempt's, which takes the winner's sketch: each sees the sketch whole.
+     */
+    kelvoCms *cms = kelvoConsume(&ep->cms);
     const kelvoAdaptiveCacheOptions &wanted = ro->opts.adaptiveCache;
     if (!cms && wanted.enabled && wanted.width && wanted.depth) {
         if (kelvoCms *mine = kelvoCmsCreate(wanted.depth, wanted.width)) {
             kelvoCms *none = nullptr;
-            if (__atomic_compare_exchange_n(&ep->cms, &none, mine, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+            if (kelvoCasBothOrConsume(&ep->cms, &none, mine)) {
                 cms = mine;
             } else {
                 kelvoCmsFree(mine);
@@ -439,7 +445,7 @@ int kelvoEndpointFilter(kelvoEndpoint *ep, kelvoCms *sketch, const kelvoAdaptive
                         size_t len, uint64_t hash)
 {
     kelvoAssert(ep != NULL && opts != NULL);
-    kelvoCms *cms = sketch ? sketch : __atomic_load_n(&ep->cms, __ATOMIC_ACQUIRE);
+    kelvoCms *cms = sketch ? sketch : kelvoConsume(&ep->cms); // pairs with kelvoEndpointBindSketch
     if (!cms)
         return 0;
     /* Settings checked when they were set; a magnitude that does not fit, or NaN, never reaches the rule. */

@@ -657,9 +657,12 @@ int refreshServerFacts(robj *ro, uint64_t now)
         return 0;
     }
     uint64_t updated = __atomic_load_n(&ep->updated, __ATOMIC_RELAXED);
-    /* A claim stamped after this sync began (another process got there first) is fresh too. */
-    if (updated >= now || now - updated <= kelvoInfoRefreshMicros ||
-        !__atomic_compare_exchange_n(&ep->updated, &updated, now, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+    /*
+     * A claim stamped after this sync began (another process got there first) is fresh too. The
+     * claim consumes the stamp published after the last refresh; the facts themselves are read by
+     * the statistics as they stand, advisory.
+     */
+    if (updated >= now || now - updated <= kelvoInfoRefreshMicros || !kelvoCasBoth(&ep->updated, &updated, now)) {
         return 0;
     }
     kelvoAssert(ro->link.state == KELVO_LINK_READY);
@@ -675,7 +678,7 @@ int refreshServerFacts(robj *ro, uint64_t now)
     }
     const zend_string *text = kelvoReplyZStr(reply);
     kelvoEndpointSetInfo(ep, ZSTR_VAL(text), ZSTR_LEN(text));
-    __atomic_store_n(&ep->updated, now, __ATOMIC_RELEASE);
+    kelvoPublish(&ep->updated, now); // pairs with the next claim
     kelvoReplyFree(reply);
     return 0;
 }
@@ -1236,8 +1239,8 @@ void kelvoEndpointGetKeys(zval *out, kelvoEndpoint *ep, uint32_t db)
 {
     kelvoAssert(ep != NULL && db < kelvoCfgVals.databases);
     array_init(out);
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
-        if (__atomic_load_n(&set->writers, __ATOMIC_ACQUIRE) == 0) {
+    for (rdb *set : kelvoSetsOf(ep)) {
+        if (!kelvoSetWritten(set)) {
             continue;
         }
         kelvoCkRhsIterator it;

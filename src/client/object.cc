@@ -13,6 +13,7 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 #include "wire/reply.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -1314,14 +1315,15 @@ int kelvoFlushMemory(const zend_string *endpointId, zend_long db)
             return -1;
         }
         kelvoEndpointFlushEx(ep, int32_t(db));
-        __atomic_store_n(db < 0 ? &ep->last_flush : &ep->db_last_flush[db], now, __ATOMIC_RELEASE);
+        /* The flush times pair with lastMemoryFlush's reads, which use the time alone. */
+        kelvoPublish(db < 0 ? &ep->last_flush : &ep->db_last_flush[db], now);
         return 0;
     }
     /* Every endpoint in all its databases: the database number is checked, not applied. */
     kelvoGlobalEpochBegin();
     kelvoEndpointForEach(flushWholeEndpoint, nullptr);
     kelvoGlobalEpochEnd();
-    __atomic_store_n(&kelvoSharedData->tables.memory_flush_time, now, __ATOMIC_RELEASE);
+    kelvoPublish(&kelvoSharedData->tables.memory_flush_time, now); // pairs with lastMemoryFlush
     return 0;
 }
 
@@ -1374,12 +1376,13 @@ ZEND_METHOD(Kelvo_Kelvo, lastMemoryFlush)
         if (!ep) {
             RETURN_FALSE;
         }
-        flushed = __atomic_load_n(&ep->last_flush, __ATOMIC_ACQUIRE);
+        /* Pair with kelvoFlushMemory's stamps. */
+        flushed = kelvoConsume(&ep->last_flush);
         if (db >= 0) {
-            flushed = std::max(flushed, __atomic_load_n(&ep->db_last_flush[db], __ATOMIC_ACQUIRE));
+            flushed = std::max(flushed, kelvoConsume(&ep->db_last_flush[db]));
         }
     }
-    flushed = std::max(flushed, __atomic_load_n(&kelvoSharedData->tables.memory_flush_time, __ATOMIC_ACQUIRE));
+    flushed = std::max(flushed, kelvoConsume(&kelvoSharedData->tables.memory_flush_time));
     RETURN_DOUBLE(double(flushed) / 1e6);
 }
 

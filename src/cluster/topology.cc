@@ -11,6 +11,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -299,8 +300,8 @@ namespace {
 
 kelvoClusterShared *findShared(const zend_string *key)
 {
-    auto *head =
-        static_cast<kelvoClusterShared *>(__atomic_load_n(&kelvoSharedData->cluster_shared.head, __ATOMIC_ACQUIRE));
+    /* Pairs with sharedRecord's push: a record reached is whole, its `next` included. */
+    auto *head = static_cast<kelvoClusterShared *>(kelvoConsume(&kelvoSharedData->cluster_shared.head));
     for (kelvoClusterShared *e = head; e; e = e->next)
         if (e->keyLength == ZSTR_LEN(key) && memcmp(e->key, ZSTR_VAL(key), ZSTR_LEN(key)) == 0)
             return e;
@@ -315,7 +316,7 @@ kelvoClusterShared *sharedRecord(const zend_string *key)
     for (;;) {
         if (kelvoClusterShared *found = findShared(key))
             return found;
-        void *head = __atomic_load_n(&kelvoSharedData->cluster_shared.head, __ATOMIC_ACQUIRE);
+        void *head = kelvoConsume(&kelvoSharedData->cluster_shared.head);
         auto *entry =
             static_cast<kelvoClusterShared *>(kelvoShCalloc(1, offsetof(kelvoClusterShared, key) + ZSTR_LEN(key) + 1));
         if (!entry)
@@ -323,8 +324,8 @@ kelvoClusterShared *sharedRecord(const zend_string *key)
         entry->next = static_cast<kelvoClusterShared *>(head);
         entry->keyLength = ZSTR_LEN(key);
         memcpy(entry->key, ZSTR_VAL(key), ZSTR_LEN(key) + 1);
-        if (__atomic_compare_exchange_n(&kelvoSharedData->cluster_shared.head, &head, entry, false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE)) {
+        /* Pairs with findShared; a failure only sends this process to look again. */
+        if (kelvoCasBothOrConsume(&kelvoSharedData->cluster_shared.head, &head, entry)) {
             __atomic_add_fetch(&kelvoSharedData->cluster_shared.count, 1, __ATOMIC_RELAXED);
             return entry;
         }
@@ -338,11 +339,12 @@ kelvoCms *sharedSketch(kelvoClusterShared *shared, const kelvoAdaptiveCacheOptio
 {
     if (!shared)
         return nullptr;
-    if (kelvoCms *cms = __atomic_load_n(&shared->cms, __ATOMIC_ACQUIRE))
+    /* Set once: the publish pairs with the consume here and with the loser's, which takes the winner's sketch. */
+    if (kelvoCms *cms = kelvoConsume(&shared->cms))
         return cms;
     kelvoCms *cms = kelvoCmsCreate(opts.depth, opts.width);
     kelvoCms *expected = nullptr;
-    if (cms && !__atomic_compare_exchange_n(&shared->cms, &expected, cms, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    if (cms && !kelvoCasBothOrConsume(&shared->cms, &expected, cms)) {
         kelvoCmsFree(cms);
         return expected;
     }
@@ -666,7 +668,7 @@ void dropSlotEntries(kelvoEndpoint *ep, const SlotSet &slots)
 {
     for (uint32_t i = 0; i < KELVO_ENDPOINT_TICKETS; i++)
         kelvoEndpointTicketRaise(ep, i);
-    for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next) {
+    for (rdb *set : kelvoSetsOf(ep)) {
         for (uint32_t db = 0; db < kelvoCfgVals.databases; db++) {
             kelvoCkRhsIterator it;
             kelvoCkRhsIteratorInit(&it);
@@ -947,7 +949,7 @@ void kelvoClusterPublishOwner(const kelvoClusterObject *cobj, uint32_t slot)
     zend_long owner = cobj->slots[slot];
     uint32_t id = owner >= 0 ? cobj->node[owner]->layoutId : 0;
     if (__atomic_load_n(&shared->owners[slot], __ATOMIC_RELAXED) != id)
-        __atomic_store_n(&shared->owners[slot], id, __ATOMIC_RELEASE);
+        kelvoPublish(&shared->owners[slot], id); // pairs with kelvoClusterOwnerAgrees; the id is compared only
 }
 
 bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend_long idx)
@@ -955,7 +957,7 @@ bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend
     const kelvoClusterShared *shared = cobj->shared;
     if (!shared)
         return true;
-    uint32_t id = __atomic_load_n(&shared->owners[slot], __ATOMIC_ACQUIRE);
+    uint32_t id = kelvoConsume(&shared->owners[slot]); // pairs with kelvoClusterPublishOwner
     return id == 0 || id == cobj->node[idx]->layoutId;
 }
 
@@ -968,7 +970,7 @@ bool kelvoClusterLookDue(kelvoClusterObject *cobj)
     uint64_t last = __atomic_load_n(&shared->lookMs, __ATOMIC_RELAXED);
     if (now < last + kelvoClusterLookIntervalMs)
         return false;
-    return __atomic_compare_exchange_n(&shared->lookMs, &last, now, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
+    return kelvoCasBoth(&shared->lookMs, &last, now); // a claim: pairs with the last claimer's
 }
 
 namespace {

@@ -126,7 +126,7 @@ void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire)
             kelvoEndpointCountWrite(ep, hash);
         uint32_t databases = cachedDatabases();
         kelvoGlobalEpochBegin();
-        for (rdb *set = __atomic_load_n(&ep->rdbs, __ATOMIC_ACQUIRE); set; set = set->next)
+        for (rdb *set : kelvoSetsOf(ep))
             for (uint32_t db = 0; db < databases; db++)
                 kelvoCacheMarkStaleShared(set, db, key, length, hash);
         kelvoGlobalEpochEnd();

@@ -11,6 +11,7 @@
 #include "commands/cmdroles.h"
 #include "commands/reads.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 
@@ -85,8 +86,11 @@ bool insertValue(const kelvoQuerySet *rqs, robj *ro, uint32_t i, rk *value, Inse
         kelvoCacheEntryFree(entry);
         return false;
     }
-    /* A drop that raised the ticket after the look above finds the entry now; one before it is seen here. */
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    /*
+     * A drop that raised the ticket after the look above finds the entry now; one before it is
+     * seen here. Pairs with kelvoEndpointTicketRaise (cache/cache.cc tells why it is full).
+     */
+    kelvoFullBarrier();
     if (ticketMoved(rqs, link.ep, i, hash)) {
         kelvoGlobalEpochBegin();
         kelvoCacheMarkStaleShared(link.rdb, link.db, ZSTR_VAL(key), ZSTR_LEN(key), hash);

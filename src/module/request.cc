@@ -14,6 +14,7 @@
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
@@ -45,11 +46,11 @@ uint64_t nowMicros(void)
 
 kelvoRequestCounters *counters(void) { return kelvoSharedData ? &kelvoSharedData->requests : nullptr; }
 
+/* The request counts' updates pair with one another; only their values are read (statistics). */
 void raisePeak(kelvoRequestCounters *c, uint32_t active)
 {
     uint32_t peak = __atomic_load_n(&c->peak, __ATOMIC_RELAXED);
-    while (peak < active &&
-           !__atomic_compare_exchange_n(&c->peak, &peak, active, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+    while (peak < active && !kelvoCasBoth(&c->peak, &peak, active)) {
     }
 }
 
@@ -57,7 +58,7 @@ void countRequestStart(void)
 {
     if (kelvoRequestCounters *c = counters()) {
         __atomic_add_fetch(&c->total, 1, __ATOMIC_RELAXED);
-        raisePeak(c, __atomic_add_fetch(&c->active, 1, __ATOMIC_ACQ_REL));
+        raisePeak(c, kelvoAddBoth(&c->active, 1u)); // pairs as in raisePeak
     }
 }
 
@@ -65,8 +66,7 @@ void countRequestEnd(void)
 {
     if (kelvoRequestCounters *c = counters()) {
         uint32_t active = __atomic_load_n(&c->active, __ATOMIC_RELAXED);
-        while (active > 0 && !__atomic_compare_exchange_n(&c->active, &active, active - 1, false, __ATOMIC_ACQ_REL,
-                                                          __ATOMIC_RELAXED)) {
+        while (active > 0 && !kelvoCasBoth(&c->active, &active, active - 1)) { // pairs as in raisePeak
         }
     }
 }

@@ -72,21 +72,22 @@ bool kelvoProcessStartTime(uint32_t pid, uint64_t *start)
     return end != at;
 }
 
+/* Both takes pair with kelvoOwnerGive: the task's next runner sees what the last one left. */
 bool kelvoOwnerTake(uint32_t *word)
 {
     uint32_t holder = 0, me = kelvoLockPid();
-    if (__atomic_compare_exchange_n(word, &holder, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+    if (kelvoCasConsume(word, &holder, me))
         return true;
     if (holder == me || kelvoProcessAlive(holder))
         return false;
     kelvoShLog(KELVO_LL_WARNING, "CRON - process %u died holding a task; taken over", holder);
-    return __atomic_compare_exchange_n(word, &holder, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+    return kelvoCasConsume(word, &holder, me);
 }
 
 void kelvoOwnerGive(uint32_t *word)
 {
     uint32_t me = kelvoLockPid();
-    __atomic_compare_exchange_n(word, &me, 0, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+    kelvoCasPublish(word, &me, 0); // pairs with kelvoOwnerTake
 }
 
 /* --- broken flag --------------------------------------------------------------------- */
@@ -95,8 +96,9 @@ static uint32_t localBroken;
 static uint32_t *brokenFlag = &localBroken;
 
 void kelvoLockSetBrokenFlag(uint32_t *flag) { brokenFlag = flag ? flag : &localBroken; }
-bool kelvoSharedStateBroken(void) { return __atomic_load_n(brokenFlag, __ATOMIC_ACQUIRE) != 0; }
-void kelvoSharedStateSetBroken(void) { __atomic_store_n(brokenFlag, 1, __ATOMIC_RELEASE); }
+/* A one-way flag; nothing but itself rides on the pair, which is free on this target. */
+bool kelvoSharedStateBroken(void) { return kelvoConsume(brokenFlag) != 0; }
+void kelvoSharedStateSetBroken(void) { kelvoPublish(brokenFlag, 1); }
 
 /* --- signal deferral ------------------------------------------------------------------- */
 
@@ -110,20 +112,25 @@ uint32_t kelvoInSigioHandler;
 void kelvoUndeferSignals(void)
 {
     kelvoAssert(kelvoSignalDepth > 0);
-    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    /* Every shared access of the section is done before a handler may run at the lower depth. */
+    kelvoSignalBarrier();
     __atomic_store_n(&kelvoSignalDepth, kelvoSignalDepth - 1, __ATOMIC_RELAXED);
     kelvoSignals.leave();
     if (kelvoInSigioHandler || !kelvoSignals.sigio)
         return;
-    /* A replay that consumes no deferral (the handler declined to run) ends it. */
+    /*
+     * A replay that consumes no deferral (the handler declined to run) ends it. The count is this
+     * process's own, kept by its SIGIO handler (cache/invalidation.cc), whose adds these consume:
+     * between a process and its handler only the compiler can reorder, and this forbids it.
+     */
     while (kelvoSignalDepth == 0) {
-        uint32_t pending = __atomic_load_n(&kelvoSigioDeferrals, __ATOMIC_ACQUIRE);
+        uint32_t pending = kelvoConsume(&kelvoSigioDeferrals);
         if (pending == 0)
             break;
         kelvoInSigioHandler = 1;
         kelvoSignals.sigio();
         kelvoInSigioHandler = 0;
-        if (__atomic_load_n(&kelvoSigioDeferrals, __ATOMIC_ACQUIRE) >= pending)
+        if (kelvoConsume(&kelvoSigioDeferrals) >= pending)
             break;
     }
 }
@@ -244,7 +251,7 @@ static int refuse(kelvoLock *lock)
 {
     lock->owner = 0;
     if (lock->type == KELVO_LOCK_SPIN)
-        __atomic_store_n(spinWord(lock), 0, __ATOMIC_RELEASE);
+        kelvoPublish(spinWord(lock), 0); // pairs with spinLock's takes
     else
         pthread_mutex_unlock(&lock->mutex);
     kelvoUndeferSignals();
@@ -266,12 +273,17 @@ static void reportDeadOwner(const char *call, kelvoLock *lock, uint64_t owner, b
 constexpr unsigned SPINS_BETWEEN_OWNER_CHECKS = 1u << 14;
 constexpr unsigned MAX_BACKOFF = 64;
 
-/* 0 when taken, else the process id of the dead holder it was taken over from. */
+/*
+ * 0 when taken, else the process id of the dead holder it was taken over from. Every take
+ * consumes the word kelvoLockUnlock (or refuse) published: the holder sees what the last one
+ * wrote under the lock. A dead holder published nothing: what it half-wrote is its heir's to
+ * rebuild (kelvoLockLockRecoverable) or the reason the shared state is broken.
+ */
 static uint32_t spinLock(kelvoLock *lock)
 {
     uint32_t *word = spinWord(lock), me = kelvoLockPid();
     uint32_t expected = 0;
-    if (__atomic_compare_exchange_n(word, &expected, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+    if (kelvoCasConsume(word, &expected, me))
         return 0;
     /* Waiters back off exponentially so a crowd does not starve the holder of the line. */
     unsigned backoff = 1;
@@ -279,7 +291,7 @@ static uint32_t spinLock(kelvoLock *lock)
         uint32_t holder = __atomic_load_n(word, __ATOMIC_RELAXED);
         if (holder == 0) {
             expected = 0;
-            if (__atomic_compare_exchange_n(word, &expected, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+            if (kelvoCasConsume(word, &expected, me))
                 return 0;
             for (unsigned i = 0; i < backoff; i++)
                 __builtin_ia32_pause();
@@ -289,7 +301,7 @@ static uint32_t spinLock(kelvoLock *lock)
         if (spins % SPINS_BETWEEN_OWNER_CHECKS == 0 && holder != me && !kelvoProcessAlive(holder)) {
             /* Several waiters may see the corpse; the exchange elects one heir. */
             expected = holder;
-            if (__atomic_compare_exchange_n(word, &expected, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+            if (kelvoCasConsume(word, &expected, me))
                 return holder;
         }
         __builtin_ia32_pause();
@@ -347,7 +359,7 @@ void kelvoLockUnlock(kelvoLock *lock)
     kelvoAssertLockHeld(lock);
     lock->owner = 0;
     if (lock->type == KELVO_LOCK_SPIN) {
-        __atomic_store_n(spinWord(lock), 0, __ATOMIC_RELEASE);
+        kelvoPublish(spinWord(lock), 0); // pairs with spinLock's takes
     } else if (int rc = pthread_mutex_unlock(&lock->mutex)) {
         mutexLockPanic(&lock->mutex, "pthread_mutex_unlock", rc);
     }

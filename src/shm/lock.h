@@ -29,6 +29,7 @@
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 
 enum kelvoLockType : uint32_t {
     KELVO_LOCK_SPIN = 0,
@@ -167,7 +168,8 @@ inline void kelvoDeferSignals(void)
 {
     kelvoSignals.enter();
     __atomic_store_n(&kelvoSignalDepth, kelvoSignalDepth + 1, __ATOMIC_RELAXED);
-    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    /* The depth is up before the first shared access: a handler arriving after it defers itself. */
+    kelvoSignalBarrier();
 }
 
 /*

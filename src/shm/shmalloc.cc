@@ -3,6 +3,7 @@
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "shm/atomics.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -49,21 +50,15 @@ static kelvoTreeNode *liveTag(kelvoTreeNode *h)
     return reinterpret_cast<kelvoTreeNode *>(reinterpret_cast<uintptr_t>(h) ^ 0x6b656c766f6c6976ull);
 }
 
-/* The top and the free byte count are also read without the allocator lock (accounting, range
- * checks): stored with release under the lock, loaded with acquire. */
-template <typename T>
-static T loadAcquire(const T *at)
-{
-    return __atomic_load_n(at, __ATOMIC_ACQUIRE);
-}
-template <typename T>
-static void storeRelease(T *at, T value)
-{
-    __atomic_store_n(at, value, __ATOMIC_RELEASE);
-}
-
-static void setCurr(char *top) { storeRelease(&arena->curr, top); }
-static void addFree(int64_t delta) { storeRelease(&arena->free_bytes, arena->free_bytes + delta); }
+/*
+ * The top and the free byte count are written under the allocator lock and read without it
+ * (range checks, accounting). The top is published with the block it carves: a process that
+ * consumed a pointer to that block consumes a top at least as high (checkRange). The free count
+ * is published after every top it was computed under: consumed first, it never shows more free
+ * bytes than the top read after it has carved (kelvoShUsed).
+ */
+static void setCurr(char *top) { kelvoPublish(&arena->curr, top); }
+static void addFree(int64_t delta) { kelvoPublish(&arena->free_bytes, arena->free_bytes + delta); }
 
 static void writeHeader(kelvoTreeNode *h, uint32_t prevsize, uint32_t size, bool isFree)
 {
@@ -422,7 +417,8 @@ static void checkRange(void *pointer, const char *function)
     if (!kelvoShArenaActive())
         kelvoPanic("Shared memory segment is not available");
     char *p = static_cast<char *>(pointer);
-    char *low = arena->base + KELVO_SH_HEADER, *top = loadAcquire(&arena->curr);
+    /* Pairs with setCurr: the block reached this process after the top that carved it. */
+    char *low = arena->base + KELVO_SH_HEADER, *top = kelvoConsume(&arena->curr);
     if (p >= low && p <= top)
         return;
     bool before = p < arena->base;
@@ -542,13 +538,13 @@ uint64_t kelvoShCappedSize(void) { return kelvoShSize(); }
 uint64_t kelvoShActive(void)
 {
     kelvoAssert(kelvoShArenaActive());
-    return loadAcquire(&arena->curr) - arena->base;
+    return kelvoConsume(&arena->curr) - arena->base; // pairs with setCurr
 }
 
 uint64_t kelvoShFreeBytes(void)
 {
     kelvoAssert(kelvoShArenaActive());
-    return loadAcquire(&arena->free_bytes);
+    return kelvoConsume(&arena->free_bytes); // pairs with addFree
 }
 
 uint64_t kelvoShUsed(void)

@@ -3,6 +3,7 @@
 #include "cache/rhs_map.h"
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
+#include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -73,21 +74,27 @@ kelvoSharedTables *tables(void)
 
 kelvoTableKey probeKey(const char *bytes, size_t length) { return {bytes, uint32_t(length)}; }
 
-/* --- change counters: odd while a writer changes a set ---------------------------------- */
-
+/*
+ * --- change counters: odd while a writer changes a set ----------------------------------
+ *
+ * A sequence word (as ck_sequence): the writer, under the set's lock, makes the count odd and
+ * then changes the set; the barrier pairs with optimisticPass's, so a reader that saw any of
+ * the changes reads the count odd afterwards. Making it even again publishes the changes to a
+ * reader that consumes the even count (optimisticPass, kelvoTableFind).
+ */
 void beginChange(uint64_t *changes)
 {
     __atomic_store_n(changes, *changes + 1, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE);
+    kelvoPublishBarrier();
 }
 
-void endChange(uint64_t *changes) { __atomic_store_n(changes, *changes + 1, __ATOMIC_RELEASE); }
+void endChange(uint64_t *changes) { kelvoPublish(changes, *changes + 1); } // pairs with optimisticPass, kelvoTableFind
 
 /* Items of the set may have changed slots: a walk spread over several sections starts over. */
 void moved(kelvoTableHT *ht)
 {
     kelvoAssertLockHeld(&ht->lock);
-    __atomic_store_n(&ht->layout, ht->layout + 1, __ATOMIC_RELEASE);
+    kelvoPublish(&ht->layout, ht->layout + 1); // pairs with kelvoTableHTLayout
 }
 
 /* --- accounting -------------------------------------------------------------------------- */
@@ -233,7 +240,7 @@ const void *recordOf(const void *object, size_t keyOffset) { return static_cast<
 
 bool optimisticPass(kelvoCkRhs *set, const uint64_t *changes, size_t keyOffset, const kelvoTableWalker *walker)
 {
-    uint64_t before = __atomic_load_n(changes, __ATOMIC_ACQUIRE);
+    uint64_t before = kelvoConsume(changes); // pairs with endChange
     if (before & 1)
         return false;
     walker->reset(walker->arg);
@@ -242,7 +249,7 @@ bool optimisticPass(kelvoCkRhs *set, const uint64_t *changes, size_t keyOffset, 
     void *object;
     while (kelvoCkRhsNext(set, &it, &object))
         walker->visit(walker->arg, recordOf(object, keyOffset));
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    kelvoConsumeBarrier(); // pairs with beginChange's barrier: a change seen in the walk shows in the count
     return __atomic_load_n(changes, __ATOMIC_RELAXED) == before;
 }
 
@@ -342,7 +349,8 @@ int64_t retireNamespace(kelvoTableHT *ht)
 {
     if (kelvoLockLock(&ht->lock) != 0)
         return 0; // the shared state is broken: nothing will read it again
-    __atomic_store_n(&ht->retired, 1, __ATOMIC_RELEASE);
+    /* Pairs with kelvoTableFind and sweep(); only the mark rides on it. */
+    kelvoPublish(&ht->retired, 1);
     beginChange(&ht->changes);
     Removed removed = retireAll(&ht->items);
     endChange(&ht->changes);
@@ -370,11 +378,12 @@ bool claim(uint64_t *shared, uint64_t *local, uint64_t now)
 {
     if (!due(now, *local))
         return false;
-    uint64_t seen = __atomic_load_n(shared, __ATOMIC_ACQUIRE);
+    /* The claims pair with one another, as the periodic tasks' (cache/evict.cc). */
+    uint64_t seen = kelvoConsume(shared);
     *local = seen;
     if (!due(now, seen))
         return false;
-    if (!__atomic_compare_exchange_n(shared, &seen, now, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    if (!kelvoCasBothOrConsume(shared, &seen, now))
         return false;
     *local = now;
     return true;
@@ -444,7 +453,8 @@ void sweep(void)
             itemOffset = 0;
         budget--;
         kelvoTableHT *ht = kelvoTableHTOf(object);
-        if (__atomic_load_n(&ht->expiring, __ATOMIC_RELAXED) == 0 || __atomic_load_n(&ht->retired, __ATOMIC_ACQUIRE))
+        /* The mark pairs with retireNamespace: a retired namespace is passed by. */
+        if (__atomic_load_n(&ht->expiring, __ATOMIC_RELAXED) == 0 || kelvoConsume(&ht->retired))
             continue;
         if (!sweepNamespace(ht, &itemOffset, &budget)) {
             position.offset = slot; // resume inside this namespace
@@ -603,7 +613,8 @@ kelvoTableHT *kelvoTableFind(const char *name, size_t length)
 {
     kelvoDebugAssert(kelvoReader.active);
     kelvoSharedTables *t = tables();
-    uint64_t changes = __atomic_load_n(&t->namespace_changes, __ATOMIC_ACQUIRE);
+    /* Pairs with endChange: a namespace remembered under an even count is the set's as it was then. */
+    uint64_t changes = kelvoConsume(&t->namespace_changes);
     kelvoTableHT *ht = lastFound.ht;
     if (!ht || lastFound.changes != changes || ht->name.length != length ||
         (length && memcmp(ht->name.bytes, name, length))) {
@@ -615,7 +626,7 @@ kelvoTableHT *kelvoTableFind(const char *name, size_t length)
         if (!(changes & 1))
             lastFound = {changes, ht};
     }
-    return __atomic_load_n(&ht->retired, __ATOMIC_ACQUIRE) ? nullptr : ht;
+    return kelvoConsume(&ht->retired) ? nullptr : ht; // pairs with retireNamespace
 }
 
 kelvoTableItem *kelvoTableHTFind(kelvoTableHT *ht, const char *key, size_t length)
@@ -652,7 +663,7 @@ bool kelvoTableHTNext(kelvoTableHT *ht, kelvoCkRhsIterator *position, const kelv
     return true;
 }
 
-uint64_t kelvoTableHTLayout(const kelvoTableHT *ht) { return __atomic_load_n(&ht->layout, __ATOMIC_ACQUIRE); }
+uint64_t kelvoTableHTLayout(const kelvoTableHT *ht) { return kelvoConsume(&ht->layout); } // pairs with moved()
 
 /* --- writes ------------------------------------------------------------------------------------ */
 

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -118,6 +119,83 @@ TEST_F(Cache, TheLastWriterToLeaveEmptiesTheSetAndAStaleDetachOnlyWarns)
     kelvoCacheDetach(ep, set, KELVO_LEASE_NONE, true);
     EXPECT_EQ(writers(set), 0u);
     EXPECT_EQ(attach(ep, &a), set) << "an empty set is joined again";
+}
+
+/* The sets a walk of `ep` reaches, in its order. */
+std::vector<rdb *> setsOf(const kelvoEndpoint *ep)
+{
+    std::vector<rdb *> sets;
+    for (rdb *set : kelvoSetsOf(ep))
+        sets.push_back(set);
+    return sets;
+}
+
+struct ThreeSets : Cache {
+    ThreeSets() { settings.endpointDbs = 3; }
+};
+
+TEST_F(ThreeSets, AWalkReachesEverySetNewestFirstAndTheWrittenWalkPassesEmptiedOnesBy)
+{
+    const std::string none = "tcp://default@10.0.0.2:6379?cache=1&tracking=1";
+    kelvoEndpoint *bare = kelvoEndpointGetOrCreate(none.data(), none.size());
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(setsOf(bare).empty());
+    std::vector<rdb *> made;
+    uint16_t leases[3][4];
+    for (auto &writersOfSet : leases) {
+        for (uint16_t &lease : writersOfSet)
+            attach(ep, &lease);
+        made.push_back(setsOf(ep).front());
+    }
+    EXPECT_EQ(setsOf(ep), (std::vector<rdb *>{made[2], made[1], made[0]}));
+    for (uint16_t lease : leases[1])
+        kelvoCacheDetach(ep, made[1], lease, true);
+    EXPECT_EQ(setsOf(ep).size(), 3u) << "a set without writers stays on its endpoint";
+    std::vector<std::pair<rdb *, uint32_t>> visited;
+    kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) { visited.push_back({set, db}); });
+    std::vector<std::pair<rdb *, uint32_t>> written;
+    for (rdb *set : {made[2], made[0]})
+        for (uint32_t db = 0; db < settings.databases; db++)
+            written.push_back({set, db});
+    EXPECT_EQ(visited, written);
+}
+
+struct ManySets : Cache {
+    ManySets()
+    {
+        settings.endpointDbs = 12;
+        settings.writers = 1;
+    }
+};
+
+TEST_F(ManySets, ASetPushedByAnotherProcessIsWholeWhenAWalkReachesIt)
+{
+    auto *go = static_cast<uint32_t *>(kelvoShCalloc(1, sizeof(uint32_t)));
+    std::vector<pid_t> children;
+    for (uint32_t i = 0; i < settings.endpointDbs; i++) {
+        children.push_back(forkChild([&] {
+            while (!__atomic_load_n(go, __ATOMIC_ACQUIRE))
+                __builtin_ia32_pause();
+            uint16_t lease;
+            rdb *set = nullptr;
+            return kelvoCacheAttach(ep, &lease, &set) == KELVO_ATTACH_DONE;
+        }));
+    }
+    __atomic_store_n(go, 1, __ATOMIC_RELEASE);
+    size_t reached = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         reached < settings.endpointDbs && std::chrono::steady_clock::now() < until;) {
+        reached = 0;
+        for (rdb *set : kelvoSetsOf(ep)) {
+            ASSERT_EQ(set->ep, ep);
+            ASSERT_NE(set->sets, nullptr);
+            ASSERT_EQ(kelvoCacheCount(set, settings.databases - 1), 0u);
+            reached++;
+        }
+    }
+    for (pid_t child : children)
+        EXPECT_EQ(waitChild(child), 0);
+    EXPECT_EQ(reached, settings.endpointDbs);
 }
 
 struct LookupCase {
