@@ -444,16 +444,18 @@ function methodsSource(array $class, array $methods): string
     return $out;
 }
 
-/* Constants of Kelvo\Cluster: its option ids and their modes; literal values. */
+/* Constants of Kelvo\Cluster: its option ids, from the one list of option ids, and their modes' literal values. */
 const CLUSTER_CONSTANTS = [
-    ['OPT_DISTRIBUTE', 'int', null, 16], ['DISTRIBUTE_NONE', 'int', null, 0], ['DISTRIBUTE_RANDOM', 'int', null, 1],
-    ['DISTRIBUTE_RANDOM_REPLICA', 'int', null, 2], ['DISTRIBUTE_REPLICAS', 'int', null, 3],
-    ['DISTRIBUTE_ALL', 'int', null, 4], ['OPT_SLAVE_FAILOVER', 'int', null, 5], ['OPT_REPLICA_FAILOVER', 'int', null, 5],
-    ['OPT_FAILOVER', 'int', null, 17], ['FAILOVER_NONE', 'int', null, 0], ['FAILOVER_ERROR', 'int', null, 1],
+    ['OPT_DISTRIBUTE', 'int', 'KELVO_OPT_DISTRIBUTE'], ['DISTRIBUTE_NONE', 'int', null, 0],
+    ['DISTRIBUTE_RANDOM', 'int', null, 1], ['DISTRIBUTE_RANDOM_REPLICA', 'int', null, 2],
+    ['DISTRIBUTE_REPLICAS', 'int', null, 3], ['DISTRIBUTE_ALL', 'int', null, 4],
+    ['OPT_SLAVE_FAILOVER', 'int', 'KELVO_OPT_REPLICA_FAILOVER'],
+    ['OPT_REPLICA_FAILOVER', 'int', 'KELVO_OPT_REPLICA_FAILOVER'], ['OPT_FAILOVER', 'int', 'KELVO_OPT_FAILOVER'],
+    ['FAILOVER_NONE', 'int', null, 0], ['FAILOVER_ERROR', 'int', null, 1],
     ['FAILOVER_DISTRIBUTE', 'int', null, 2], ['FAILOVER_DISTRIBUTE_SLAVES', 'int', null, 3],
     ['FAILOVER_DISTRIBUTE_REPLICAS', 'int', null, 3], ['FAILOVER_RANDOM_REPLICA', 'int', null, 4],
     ['FAILOVER_PRIMARY', 'int', null, 5], ['FAILOVER_REPLICAS', 'int', null, 6], ['FAILOVER_ALL', 'int', null, 7],
-    ['OPT_AVAILABILITY_ZONE', 'int', null, 110],
+    ['OPT_AVAILABILITY_ZONE', 'int', 'KELVO_OPT_AVAILABILITY_ZONE'],
 ];
 
 const CLASSES = [

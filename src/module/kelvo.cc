@@ -45,6 +45,7 @@ extern "C" {
 #include "cluster/cluster_methods.h"
 #include "cluster/fullscan.h"
 #include "cluster/topology.h"
+#include "runtime/optflags.h" /* option ids: the OPT_* constants of Kelvo\Cluster */
 #include "stubs/kelvo_arginfo.h"
 
 extern "C" {
