@@ -265,8 +265,6 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
     errno = savedErrno;
 }
 
-void replayDeferred(void) { sigioHandler(SIGIO, nullptr, nullptr); }
-
 /*
  * Installed once and kept: the default disposition of SIGIO ends the process, and a signal
  * may still come from a link that was in async mode. The handler does nothing during requests.
@@ -352,11 +350,7 @@ void replayOne(void *, kelvoEndpoint *ep, rdb *db, const char *key, size_t lengt
 
 } // namespace
 
-void kelvoInvalidationStartup(void)
-{
-    kelvoSignals.sigio = replayDeferred;
-    kelvoLinkCache = {kelvoReleaseAndForgetDB, kelvoContextPoll, kelvoPLinkArm};
-}
+void kelvoReplayDeferredSigio(void) { sigioHandler(SIGIO, nullptr, nullptr); }
 
 void kelvoPLinkArm(kelvoPLink *p)
 {
