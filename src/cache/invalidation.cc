@@ -66,10 +66,11 @@ bool kelvoIsInvalidationPush(const kelvoReply *reply)
            (keys->type == KELVO_REPLY_ARRAY || keys->type == KELVO_REPLY_NIL);
 }
 
-/* Weak, as are the queue seam's functions below: engine tests of other components script their own. */
-#define KELVO_SCRIPTABLE __attribute__((weak))
+/* Weak for the engine tests of other components that replace them: the batch tests script the executor,
+ * the listener tests the queue's functions below. */
+#define KELVO_REPLACED_BY_TESTS __attribute__((weak))
 
-KELVO_SCRIPTABLE void kelvoExecuteInvalidation(kelvoEndpoint *ep, rdb *db, kelvoReply *reply)
+KELVO_REPLACED_BY_TESTS void kelvoExecuteInvalidation(kelvoEndpoint *ep, rdb *db, kelvoReply *reply)
 {
     if (!ep || !kelvoCacheUsable()) {
         release(reply);
@@ -440,7 +441,7 @@ void kelvoLinksDisarm(void)
 
 /* --- the queue seam of the listeners ------------------------------------------------------------------ */
 
-KELVO_SCRIPTABLE int kelvoInvalidationQueueAttach(void)
+KELVO_REPLACED_BY_TESTS int kelvoInvalidationQueueAttach(void)
 {
     /* Without the shared cache nothing is ever broadcast: a queue that nothing reaches is as good. */
     if (!kelvoCacheUsable() || !kelvoInvalidations()->queues)
@@ -448,13 +449,13 @@ KELVO_SCRIPTABLE int kelvoInvalidationQueueAttach(void)
     return kelvoQueueAttach();
 }
 
-KELVO_SCRIPTABLE void kelvoInvalidationQueueDetach(void)
+KELVO_REPLACED_BY_TESTS void kelvoInvalidationQueueDetach(void)
 {
     if (kelvoSharedData)
         kelvoQueueDetach();
 }
 
-KELVO_SCRIPTABLE bool kelvoInvalidationQueueTake(kelvoQueuedInvalidation *out)
+KELVO_REPLACED_BY_TESTS bool kelvoInvalidationQueueTake(kelvoQueuedInvalidation *out)
 {
     kelvoQueueItem item;
     if (!kelvoSharedData || !kelvoQueueTake(&item))
