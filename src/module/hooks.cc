@@ -12,6 +12,7 @@
 #include "client/object.h"
 #include "commands/commands.h"
 #include "commands/multi.h"
+#include "link/backoff.h"
 #include "link/link.h"
 #include "link/pool.h"
 #include "module/arena.h"
@@ -63,6 +64,9 @@ void kelvoHooksStartup(void)
     /* link/link.h: the bytes plain links move */
     kelvoLinkBytes.received = kelvoCountBytesReceived; // kelvoNetRead (link/link.cc)
     kelvoLinkBytes.sent = kelvoCountBytesSent;         // kelvoNetWrite (link/link.cc)
+
+    /* link/backoff.h: the random source of back-off */
+    kelvoBackoffRand = kelvoEngineRandRange; // kelvoBackoff's draws (link/backoff.cc)
 
     /* link/pool.h: the cache's duties towards links */
     kelvoLinkCache.releaseAttachment = kelvoReleaseAndForgetDB; // a link closed (link/link.cc, link/pool.cc)
