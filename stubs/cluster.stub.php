@@ -17,8 +17,11 @@ namespace Kelvo {
      */
     class Cluster
     {
-        /** @var int */
-        public const OPT_DISTRIBUTE = 16;
+        /**
+         * @var int
+         * @cvalue KELVO_OPT_DISTRIBUTE
+         */
+        public const OPT_DISTRIBUTE = UNKNOWN;
         /** @var int */
         public const DISTRIBUTE_NONE = 0;
         /** @var int */
@@ -29,12 +32,21 @@ namespace Kelvo {
         public const DISTRIBUTE_REPLICAS = 3;
         /** @var int */
         public const DISTRIBUTE_ALL = 4;
-        /** @var int */
-        public const OPT_SLAVE_FAILOVER = 5;
-        /** @var int */
-        public const OPT_REPLICA_FAILOVER = 5;
-        /** @var int */
-        public const OPT_FAILOVER = 17;
+        /**
+         * @var int
+         * @cvalue KELVO_OPT_REPLICA_FAILOVER
+         */
+        public const OPT_SLAVE_FAILOVER = UNKNOWN;
+        /**
+         * @var int
+         * @cvalue KELVO_OPT_REPLICA_FAILOVER
+         */
+        public const OPT_REPLICA_FAILOVER = UNKNOWN;
+        /**
+         * @var int
+         * @cvalue KELVO_OPT_FAILOVER
+         */
+        public const OPT_FAILOVER = UNKNOWN;
         /** @var int */
         public const FAILOVER_NONE = 0;
         /** @var int */
@@ -53,8 +65,11 @@ namespace Kelvo {
         public const FAILOVER_REPLICAS = 6;
         /** @var int */
         public const FAILOVER_ALL = 7;
-        /** @var int */
-        public const OPT_AVAILABILITY_ZONE = 110;
+        /**
+         * @var int
+         * @cvalue KELVO_OPT_AVAILABILITY_ZONE
+         */
+        public const OPT_AVAILABILITY_ZONE = UNKNOWN;
 
         /** This object's adaptive-cache settings; set by the module and not replaceable. */
         public AdaptiveCache $adaptiveCache;

@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 68ab4546721d1b374e5d50a265c92187f5cbb6d4 */
+ * Stub hash: f5796e90fbb723f162a140101de6a6bc84fea520 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_Kelvo_Cluster___construct, 0, 0, 1)
 	ZEND_ARG_TYPE_INFO(0, name, IS_STRING, 1)
@@ -1840,7 +1840,7 @@ static zend_class_entry *register_class_Kelvo_Cluster(void)
 	class_entry = zend_register_internal_class_ex(&ce, NULL);
 
 	zval const_OPT_DISTRIBUTE_value;
-	ZVAL_LONG(&const_OPT_DISTRIBUTE_value, 16);
+	ZVAL_LONG(&const_OPT_DISTRIBUTE_value, KELVO_OPT_DISTRIBUTE);
 	zend_string *const_OPT_DISTRIBUTE_name = zend_string_init_interned("OPT_DISTRIBUTE", sizeof("OPT_DISTRIBUTE") - 1, 1);
 	zend_declare_class_constant_ex(class_entry, const_OPT_DISTRIBUTE_name, &const_OPT_DISTRIBUTE_value, ZEND_ACC_PUBLIC, NULL);
 	zend_string_release(const_OPT_DISTRIBUTE_name);
@@ -1876,19 +1876,19 @@ static zend_class_entry *register_class_Kelvo_Cluster(void)
 	zend_string_release(const_DISTRIBUTE_ALL_name);
 
 	zval const_OPT_SLAVE_FAILOVER_value;
-	ZVAL_LONG(&const_OPT_SLAVE_FAILOVER_value, 5);
+	ZVAL_LONG(&const_OPT_SLAVE_FAILOVER_value, KELVO_OPT_REPLICA_FAILOVER);
 	zend_string *const_OPT_SLAVE_FAILOVER_name = zend_string_init_interned("OPT_SLAVE_FAILOVER", sizeof("OPT_SLAVE_FAILOVER") - 1, 1);
 	zend_declare_class_constant_ex(class_entry, const_OPT_SLAVE_FAILOVER_name, &const_OPT_SLAVE_FAILOVER_value, ZEND_ACC_PUBLIC, NULL);
 	zend_string_release(const_OPT_SLAVE_FAILOVER_name);
 
 	zval const_OPT_REPLICA_FAILOVER_value;
-	ZVAL_LONG(&const_OPT_REPLICA_FAILOVER_value, 5);
+	ZVAL_LONG(&const_OPT_REPLICA_FAILOVER_value, KELVO_OPT_REPLICA_FAILOVER);
 	zend_string *const_OPT_REPLICA_FAILOVER_name = zend_string_init_interned("OPT_REPLICA_FAILOVER", sizeof("OPT_REPLICA_FAILOVER") - 1, 1);
 	zend_declare_class_constant_ex(class_entry, const_OPT_REPLICA_FAILOVER_name, &const_OPT_REPLICA_FAILOVER_value, ZEND_ACC_PUBLIC, NULL);
 	zend_string_release(const_OPT_REPLICA_FAILOVER_name);
 
 	zval const_OPT_FAILOVER_value;
-	ZVAL_LONG(&const_OPT_FAILOVER_value, 17);
+	ZVAL_LONG(&const_OPT_FAILOVER_value, KELVO_OPT_FAILOVER);
 	zend_string *const_OPT_FAILOVER_name = zend_string_init_interned("OPT_FAILOVER", sizeof("OPT_FAILOVER") - 1, 1);
 	zend_declare_class_constant_ex(class_entry, const_OPT_FAILOVER_name, &const_OPT_FAILOVER_value, ZEND_ACC_PUBLIC, NULL);
 	zend_string_release(const_OPT_FAILOVER_name);
@@ -1948,7 +1948,7 @@ static zend_class_entry *register_class_Kelvo_Cluster(void)
 	zend_string_release(const_FAILOVER_ALL_name);
 
 	zval const_OPT_AVAILABILITY_ZONE_value;
-	ZVAL_LONG(&const_OPT_AVAILABILITY_ZONE_value, 110);
+	ZVAL_LONG(&const_OPT_AVAILABILITY_ZONE_value, KELVO_OPT_AVAILABILITY_ZONE);
 	zend_string *const_OPT_AVAILABILITY_ZONE_name = zend_string_init_interned("OPT_AVAILABILITY_ZONE", sizeof("OPT_AVAILABILITY_ZONE") - 1, 1);
 	zend_declare_class_constant_ex(class_entry, const_OPT_AVAILABILITY_ZONE_name, &const_OPT_AVAILABILITY_ZONE_value, ZEND_ACC_PUBLIC, NULL);
 	zend_string_release(const_OPT_AVAILABILITY_ZONE_name);

@@ -18,7 +18,6 @@
  *   scan:WIRE        (cluster) forwards to kelvoClusterScanCommand with REDIS_CMD_<WIRE>
  *   shared           (cluster) runs the handler of the Kelvo\Kelvo method of the same name
  *   alias:method     shares the handler of another method
- *   pending          not built yet: forwards to kelvoMethodPending
  *   own              written by hand in the component that owns it
  */
 
@@ -153,7 +152,6 @@ function validate(array $methods, array $class): void
                 }
                 break;
             case 'shared':
-            case 'pending':
             case 'own':
                 break;
             default:
@@ -402,7 +400,7 @@ function attributeMask(array $attrs): string
 function methodsSource(array $class, array $methods): string
 {
     $out = $class['sourceHead'] . "\nextern \"C\" {\n";
-    $sections = ['command' => '', 'subscribe' => '', 'scan' => '', 'shared' => '', 'pending' => ''];
+    $sections = ['command' => '', 'subscribe' => '', 'scan' => '', 'shared' => ''];
     foreach ($methods as $m) {
         [$kind, $target] = handlerTarget($m);
         $sig = "ZEND_METHOD({$class['cname']}, {$m['name']})";
@@ -411,13 +409,10 @@ function methodsSource(array $class, array $methods): string
         } elseif ($kind === 'shared') {
             $sections[$kind] .= "ZEND_METHOD(Kelvo_Kelvo, {$m['name']});\n"
                 . "$sig { ZEND_MN(Kelvo_Kelvo_{$m['name']})(INTERNAL_FUNCTION_PARAM_PASSTHRU); }\n";
-        } elseif ($kind === 'pending') {
-            $sections[$kind] .= "$sig { kelvoMethodPending(INTERNAL_FUNCTION_PARAM_PASSTHRU); }\n";
         }
     }
     $titles = ['command' => 'Command methods.', 'subscribe' => 'The subscribe family.', 'scan' => 'The scans.',
-               'shared' => 'Methods that run the Kelvo\\Kelvo method of the same name.',
-               'pending' => 'Methods whose behaviour is not built yet.'];
+               'shared' => 'Methods that run the Kelvo\\Kelvo method of the same name.'];
     foreach ($titles as $kind => $title) {
         if (in_array($kind, $class['handlers'], true) && $kind !== 'shared' || $sections[$kind] !== '') {
             $out .= "\n/* $title */\n" . $sections[$kind];
@@ -444,23 +439,25 @@ function methodsSource(array $class, array $methods): string
     return $out;
 }
 
-/* Constants of Kelvo\Cluster: its option ids and their modes; literal values. */
+/* Constants of Kelvo\Cluster: its option ids, from the one list of option ids, and their modes' literal values. */
 const CLUSTER_CONSTANTS = [
-    ['OPT_DISTRIBUTE', 'int', null, 16], ['DISTRIBUTE_NONE', 'int', null, 0], ['DISTRIBUTE_RANDOM', 'int', null, 1],
-    ['DISTRIBUTE_RANDOM_REPLICA', 'int', null, 2], ['DISTRIBUTE_REPLICAS', 'int', null, 3],
-    ['DISTRIBUTE_ALL', 'int', null, 4], ['OPT_SLAVE_FAILOVER', 'int', null, 5], ['OPT_REPLICA_FAILOVER', 'int', null, 5],
-    ['OPT_FAILOVER', 'int', null, 17], ['FAILOVER_NONE', 'int', null, 0], ['FAILOVER_ERROR', 'int', null, 1],
+    ['OPT_DISTRIBUTE', 'int', 'KELVO_OPT_DISTRIBUTE'], ['DISTRIBUTE_NONE', 'int', null, 0],
+    ['DISTRIBUTE_RANDOM', 'int', null, 1], ['DISTRIBUTE_RANDOM_REPLICA', 'int', null, 2],
+    ['DISTRIBUTE_REPLICAS', 'int', null, 3], ['DISTRIBUTE_ALL', 'int', null, 4],
+    ['OPT_SLAVE_FAILOVER', 'int', 'KELVO_OPT_REPLICA_FAILOVER'],
+    ['OPT_REPLICA_FAILOVER', 'int', 'KELVO_OPT_REPLICA_FAILOVER'], ['OPT_FAILOVER', 'int', 'KELVO_OPT_FAILOVER'],
+    ['FAILOVER_NONE', 'int', null, 0], ['FAILOVER_ERROR', 'int', null, 1],
     ['FAILOVER_DISTRIBUTE', 'int', null, 2], ['FAILOVER_DISTRIBUTE_SLAVES', 'int', null, 3],
     ['FAILOVER_DISTRIBUTE_REPLICAS', 'int', null, 3], ['FAILOVER_RANDOM_REPLICA', 'int', null, 4],
     ['FAILOVER_PRIMARY', 'int', null, 5], ['FAILOVER_REPLICAS', 'int', null, 6], ['FAILOVER_ALL', 'int', null, 7],
-    ['OPT_AVAILABILITY_ZONE', 'int', null, 110],
+    ['OPT_AVAILABILITY_ZONE', 'int', 'KELVO_OPT_AVAILABILITY_ZONE'],
 ];
 
 const CLASSES = [
     [
         'class' => 'Kelvo\Kelvo', 'cname' => 'Kelvo_Kelvo', 'data' => 'tools/client_methods.tsv',
         'stub' => 'stubs/client.stub.php', 'source' => 'src/commands/client_methods.cc', 'stubFn' => 'clientStub',
-        'handlers' => ['command', 'subscribe', 'alias', 'pending', 'own'],
+        'handlers' => ['command', 'subscribe', 'alias', 'own'],
         'forwards' => ['command' => 'kelvoCommand', 'subscribe' => 'kelvoSubscribeCommand'],
         'attributes' => 'kelvoClientMethodAttributes',
         'sourceHead' => <<<'CPP'
@@ -479,7 +476,7 @@ CPP,
     [
         'class' => 'Kelvo\Cluster', 'cname' => 'Kelvo_Cluster', 'data' => 'tools/cluster_methods.tsv',
         'stub' => 'stubs/cluster.stub.php', 'source' => 'src/cluster/cluster_methods.cc', 'stubFn' => 'clusterStub',
-        'handlers' => ['command', 'subscribe', 'scan', 'shared', 'pending', 'own'],
+        'handlers' => ['command', 'subscribe', 'scan', 'shared', 'own'],
         'forwards' => ['command' => 'kelvoClusterCommand', 'subscribe' => 'kelvoClusterSubscribeCommand',
                        'scan' => 'kelvoClusterScanCommand'],
         'attributes' => 'kelvoClusterMethodAttributes',

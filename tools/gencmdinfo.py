@@ -4,9 +4,9 @@
     tools/gencmdinfo.py           rewrite src/catalog/cmdids.h and cmdtable.cc (what the lower layers
                                   read: ids, names, key and reply types, the name lookup), the rows
                                   with their role functions in src/commands/cmdrows.cc with the role
-                                  prototypes and placeholders in src/commands/cmdroles.h and cmdroles.cc,
-                                  and the cluster routing table src/cluster/routing_table.cc with the
-                                  prototypes of its callbacks in src/cluster/routing_callbacks.h
+                                  prototypes in src/commands/cmdroles.h, and the cluster routing table
+                                  src/cluster/routing_table.cc with the prototypes of its callbacks in
+                                  src/cluster/routing_callbacks.h
     tools/gencmdinfo.py --check   exit 1 when one of them differs from what the data file gives
 
 The name lookup is a perfect hash per name length (see src/catalog/cmdtable.h); the multipliers are
@@ -27,28 +27,18 @@ KEY_TYPES = {'-': 0, 'NIL': 1, 'STRING': 2, 'HASH': 8, 'SET': 16, 'LIST': 32, 'Z
 # traits word -> kelvoCommandFlag
 TRAITS = {'resend': 'KELVO_CMD_RESEND', 'noraw': 'KELVO_CMD_NO_RAW'}
 
-# slot -> (function type, least implementation, parameter list, argument list)
+# slot -> (function type, parameter list)
 SLOTS = {
-    'resp': ('kelvoRespFn', 'kelvoLeastResp',
-             'zend_execute_data *execute_data, zval *return_value, rrc *req, robj *obj',
-             'execute_data, return_value, req, obj'),
-    'keys': ('kelvoKeysFn', 'kelvoLeastKeys', 'kelvoQuerySet *rqs, rrc *req', 'rqs, req'),
-    'del': ('kelvoDelFn', 'kelvoLeastDel', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply',
-            'rqs, obj, reply'),
-    'raw': ('kelvoRawQueryFn', 'kelvoLeastRawQuery', 'kelvoQuerySet *rqs, robj *obj, int argc, zval *argv',
-            'rqs, obj, argc, argv'),
-    'query': ('kelvoQueryFn', 'kelvoLeastQuery',
-              'zend_execute_data *execute_data, zval *return_value, kelvoQuerySet *rqs, robj *obj',
-              'execute_data, return_value, rqs, obj'),
-    'cnv': ('kelvoCnvFn', 'kelvoLeastCnv', 'rrc *req, kelvoQuerySet *rqs', 'req, rqs'),
-    'get': ('kelvoGetFn', 'kelvoLeastGet', 'zval *out, kelvoQuerySet *rqs, robj *obj', 'out, rqs, obj'),
-    'put': ('kelvoPutFn', 'kelvoLeastPut', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply',
-            'rqs, obj, reply'),
-    'chk': ('kelvoChkFn', 'kelvoLeastChk', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply',
-            'rqs, obj, reply'),
-    'fmt': ('kelvoReplyFn', 'kelvoLeastReply',
-            'zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply',
-            'return_value, rqs, obj, reply'),
+    'resp': ('kelvoRespFn', 'zend_execute_data *execute_data, zval *return_value, rrc *req, robj *obj'),
+    'keys': ('kelvoKeysFn', 'kelvoQuerySet *rqs, rrc *req'),
+    'del': ('kelvoDelFn', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
+    'raw': ('kelvoRawQueryFn', 'kelvoQuerySet *rqs, robj *obj, int argc, zval *argv'),
+    'query': ('kelvoQueryFn', 'zend_execute_data *execute_data, zval *return_value, kelvoQuerySet *rqs, robj *obj'),
+    'cnv': ('kelvoCnvFn', 'rrc *req, kelvoQuerySet *rqs'),
+    'get': ('kelvoGetFn', 'zval *out, kelvoQuerySet *rqs, robj *obj'),
+    'put': ('kelvoPutFn', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
+    'chk': ('kelvoChkFn', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
+    'fmt': ('kelvoReplyFn', 'zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
 }
 RETURNS = {'kelvoRespFn': 'int', 'kelvoRawQueryFn': 'int', 'kelvoQueryFn': 'int', 'kelvoGetFn': 'int',
            'kelvoChkFn': 'int'}
@@ -236,31 +226,22 @@ def by_slot(fns):
 
 def gen_roles_h(fns):
     out = [HEADER, '/*\n * The role functions the command rows name, one prototype each. The components that own\n'
-           ' * them (cached reads, builders, formatters) define them with exactly these signatures;\n'
-           ' * until they do, src/commands/cmdroles.cc holds a placeholder.\n */\n',
+           ' * them (cached reads, builders, formatters) define them with exactly these signatures; a\n'
+           ' * row naming a role nobody defines does not link.\n */\n',
            '#ifndef KELVO_CMDROLES_H\n#define KELVO_CMDROLES_H\n\n#include "catalog/cmdrow.h"\n\n',
            '/* Indexed by command id (cmdrows.cc). The dispatcher\'s row fetcher is the only reader of the table. */\n',
            'extern const kelvoCommandInfo kelvoCommandTable[REDIS_CMD_MAX];\n']
-    for slot, names in by_slot(fns):
-        ftype, _, params, _ = SLOTS[slot]
+    slots = list(by_slot(fns))
+    for slot, names in slots:
+        ftype, params = SLOTS[slot]
         out.append('\n/* %s */\n' % ftype)
         out += ['%s %s(%s);\n' % (RETURNS.get(ftype, 'void'), fn, params) for fn in names]
+    out.append('\n/*\n * The same functions as one list per slot, X(name) for each: a program that links the rows\n'
+               ' * without the roles\' owners (a unit suite over the table) defines its doubles through them.\n */\n')
+    for slot, names in slots:
+        out.append('#define KELVO_%s_ROLES(X) \\\n' % slot.upper())
+        out += ['    X(%s)%s\n' % (fn, ' \\' if i + 1 < len(names) else '') for i, fn in enumerate(names)]
     out.append('\n#endif\n')
-    return ''.join(out)
-
-
-def gen_roles_cc(fns):
-    out = [HEADER, '/*\n * Placeholders for the role functions that no component defines yet. Each is weak, so\n'
-           ' * the owner\'s definition replaces it at link time without touching this file; each does\n'
-           ' * the least its slot allows (the kelvoLeast* functions of cmdrow.h).\n */\n',
-           '#include "commands/cmdroles.h"\n\n#define KELVO_PLACEHOLDER __attribute__((weak))\n']
-    for slot, names in by_slot(fns):
-        ftype, least, params, args = SLOTS[slot]
-        ret = 'return ' if ftype in RETURNS else ''
-        out.append('\n')
-        for fn in names:
-            out.append('KELVO_PLACEHOLDER %s %s(%s) { %s%s(%s); }\n'
-                       % (RETURNS.get(ftype, 'void'), fn, params, ret, least, args))
     return ''.join(out)
 
 
@@ -381,7 +362,6 @@ def outputs():
         os.path.join(src, 'cmdids.h'): gen_ids(rows),
         os.path.join(src, 'cmdtable.cc'): gen_table(rows, buckets, slots),
         os.path.join(commands, 'cmdroles.h'): gen_roles_h(fns),
-        os.path.join(commands, 'cmdroles.cc'): gen_roles_cc(fns),
         os.path.join(commands, 'cmdrows.cc'): gen_rows(rows),
         os.path.join(cluster, 'routing_callbacks.h'): gen_cluster_callbacks_h(rows),
         os.path.join(cluster, 'routing_table.cc'): gen_cluster_table(rows),

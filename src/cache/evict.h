@@ -46,7 +46,7 @@ struct kelvoEvictionCandidate {
     bool invalid; // stale, or its lease no longer shows its token
 };
 
-/* What the layers above plug in at start-up (null: skipped). */
+/* What the layers above do for the periodic tasks, filled at module start-up (module/hooks.cc; null: skipped). */
 struct kelvoPeriodicHooks {
     void (*foldStats)(void);           // this process's counters into the shared ones
     void (*logSignals)(void);          // the "CRON STATS - SIGNALS" line

@@ -67,10 +67,11 @@ bool kelvoIsInvalidationPush(const kelvoReply *reply)
            (keys->type == KELVO_REPLY_ARRAY || keys->type == KELVO_REPLY_NIL);
 }
 
-/* Weak, as are the queue seam's functions below: engine tests of other components script their own. */
-#define KELVO_SCRIPTABLE __attribute__((weak))
+/* Weak for the engine tests of other components that replace them: the batch tests script the executor,
+ * the listener tests the queue's functions below. */
+#define KELVO_REPLACED_BY_TESTS __attribute__((weak))
 
-KELVO_SCRIPTABLE void kelvoExecuteInvalidation(kelvoEndpoint *ep, rdb *db, kelvoReply *reply)
+KELVO_REPLACED_BY_TESTS void kelvoExecuteInvalidation(kelvoEndpoint *ep, rdb *db, kelvoReply *reply)
 {
     if (!ep || !kelvoCacheUsable()) {
         release(reply);
@@ -267,8 +268,6 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
     errno = savedErrno;
 }
 
-void replayDeferred(void) { sigioHandler(SIGIO, nullptr, nullptr); }
-
 /*
  * Installed once and kept: the default disposition of SIGIO ends the process, and a signal
  * may still come from a link that was in async mode. The handler does nothing during requests.
@@ -354,11 +353,7 @@ void replayOne(void *, kelvoEndpoint *ep, rdb *db, const char *key, size_t lengt
 
 } // namespace
 
-void kelvoInvalidationStartup(void)
-{
-    kelvoSignals.sigio = replayDeferred;
-    kelvoLinkCache = {kelvoReleaseAndForgetDB, kelvoContextPoll, kelvoPLinkArm};
-}
+void kelvoReplayDeferredSigio(void) { sigioHandler(SIGIO, nullptr, nullptr); }
 
 void kelvoPLinkArm(kelvoPLink *p)
 {
@@ -448,7 +443,7 @@ void kelvoLinksDisarm(void)
 
 /* --- the queue seam of the listeners ------------------------------------------------------------------ */
 
-KELVO_SCRIPTABLE int kelvoInvalidationQueueAttach(void)
+KELVO_REPLACED_BY_TESTS int kelvoInvalidationQueueAttach(void)
 {
     /* Without the shared cache nothing is ever broadcast: a queue that nothing reaches is as good. */
     if (!kelvoCacheUsable() || !kelvoInvalidations()->queues)
@@ -456,13 +451,13 @@ KELVO_SCRIPTABLE int kelvoInvalidationQueueAttach(void)
     return kelvoQueueAttach();
 }
 
-KELVO_SCRIPTABLE void kelvoInvalidationQueueDetach(void)
+KELVO_REPLACED_BY_TESTS void kelvoInvalidationQueueDetach(void)
 {
     if (kelvoSharedData)
         kelvoQueueDetach();
 }
 
-KELVO_SCRIPTABLE bool kelvoInvalidationQueueTake(kelvoQueuedInvalidation *out)
+KELVO_REPLACED_BY_TESTS bool kelvoInvalidationQueueTake(kelvoQueuedInvalidation *out)
 {
     kelvoQueueItem item;
     if (!kelvoSharedData || !kelvoQueueTake(&item))

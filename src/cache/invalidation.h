@@ -46,8 +46,8 @@ void kelvoLinksArm(void);
 struct kelvoPLink;
 void kelvoPLinkArm(kelvoPLink *plink);
 
-/* Start-up: the replay of a deferred SIGIO, and the pool's cache duties. */
-void kelvoInvalidationStartup(void);
+/* Runs the SIGIO handler once for the signals that came while deferral was in force (kelvoSignalHooks). */
+void kelvoReplayDeferredSigio(void);
 
 /* True for an "invalidate" push: at least two elements, "invalidate" first, then an array or nil. */
 bool kelvoIsInvalidationPush(const kelvoReply *reply);

@@ -1,4 +1,4 @@
-/* The catalogue's functions: name lookup, reply-type check, key types, least roles. */
+/* The catalogue's functions: name lookup, reply-type check, key types. */
 #include "catalog/cmdinfo.h"
 #include "catalog/cmdtable.h"
 #include "runtime/fatal.h"

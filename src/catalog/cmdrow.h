@@ -1,10 +1,10 @@
 /*
  * One row of the command catalogue: the row records (kelvoCommandInfo, kelvoCommandString), the
- * role slots' calling contract, the least each slot may do, and the table of wire names that
- * tools/gencmdinfo.py writes into cmdtable.cc. The lowest layer of the catalogue: the generated
- * tables build on it, and cmdinfo.h adds the functions over them. The rows themselves, which
- * name the role functions, are generated above the components that own those functions
- * (commands/cmdrows.cc, declared in commands/cmdroles.h). Constant data, no lock, nothing in the arena. Engine-free.
+ * role slots' calling contract, and the table of wire names that tools/gencmdinfo.py writes into
+ * cmdtable.cc. The lowest layer of the catalogue: the generated tables build on it, and cmdinfo.h
+ * adds the functions over them. The rows themselves, which name the role functions, are generated
+ * above the components that own those functions (commands/cmdrows.cc, declared in
+ * commands/cmdroles.h). Constant data, no lock, nothing in the arena. Engine-free.
  *
  * The role slots take types owned by other components. They are only named here, as
  * `struct <name>`; their owners define them under exactly these names.
@@ -125,32 +125,5 @@ struct kelvoCommandString {
 
 /* Indexed by command id (cmdtable.cc). */
 extern const kelvoCommandString kelvoCommandStrings[REDIS_CMD_MAX];
-
-/*
- * The least each slot may do, used by the placeholders of commands/cmdroles.cc until a role's owner
- * defines it. Those marked weak need another component's types: the component that owns
- * them (request buffer, query set, reply conversion) replaces them by defining them.
- *   kelvoLeastResp      each argument as given, by string conversion (wire/command_least.cc); weak
- *                       engine-free fallback: -1, nothing sent
- *   kelvoLeastKeys      collects no key
- *   kelvoLeastDel       drops no local copy
- *   kelvoLeastRawQuery  weak: 0, rejected (owner: keep the arguments as given)
- *   kelvoLeastQuery     weak: -1, nothing sent (owner: keep the arguments as given)
- *   kelvoLeastCnv       weak: appends nothing (owner: append the arguments kept)
- *   kelvoLeastGet       KELVO_RES_MISS: always asks the server
- *   kelvoLeastPut       stores nothing
- *   kelvoLeastChk       0: nothing may be stored
- *   kelvoLeastReply     weak: leaves the return value alone (owner: the generic conversion)
- */
-int kelvoLeastResp(zend_execute_data *execute_data, zval *return_value, rrc *req, robj *obj);
-void kelvoLeastKeys(kelvoQuerySet *rqs, rrc *req);
-void kelvoLeastDel(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
-int kelvoLeastRawQuery(kelvoQuerySet *rqs, robj *obj, int argc, zval *argv);
-int kelvoLeastQuery(zend_execute_data *execute_data, zval *return_value, kelvoQuerySet *rqs, robj *obj);
-void kelvoLeastCnv(rrc *req, kelvoQuerySet *rqs);
-int kelvoLeastGet(zval *out, kelvoQuerySet *rqs, robj *obj);
-void kelvoLeastPut(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
-int kelvoLeastChk(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
-void kelvoLeastReply(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 
 #endif

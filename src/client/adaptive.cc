@@ -137,22 +137,6 @@ AdaptiveCache *objectOf(robj *ro)
 
 AdaptiveCache *thisObject(zend_execute_data *execute_data) { return recordOf(ZEND_THIS); }
 
-/* --- periodic hooks ------------------------------------------------------------------------------- */
-
-void foldStatsHook(void) { kelvoIncrSharedStats(nullptr); }
-
-void logSignalsHook(void)
-{
-    int queued = 0;
-    for (zend_signal_queue_t *q = SIGG(phead); q && queued < 64; q = q->next)
-        queued++;
-    kelvoShLog(KELVO_LL_NOTICE,
-               "CRON STATS - SIGNALS zend[active: %d, depth: %d, blocked: %d, running: %d, queue: %zu/%d] "
-               "kelvo[depth: %d, deferrals: %d, in_handler: %d, request_active: %d]",
-               SIGG(active), SIGG(depth), SIGG(blocked), SIGG(running), size_t(queued), 64, int(kelvoSignalDepth),
-               int(kelvoSigioDeferrals), int(kelvoInSigioHandler), int(PG(during_request_startup) == 0));
-}
-
 /* --- statistics ------------------------------------------------------------------------------------ */
 
 constexpr int foldedStats[] = {0, 1, 2, 4, 5, 6, 7, 8, 10, 11};
@@ -340,8 +324,6 @@ void kelvoAdaptiveCacheRegister(void)
         {"incrby", kelvoAttrLocal, 0},     {"lastflush", kelvoAttrLocal, 0},
     };
     kelvoAddMethodAttributes(kelvo_adaptivecache_ce, attributes, sizeof attributes / sizeof attributes[0]);
-    kelvoPeriodic.foldStats = foldStatsHook;
-    kelvoPeriodic.logSignals = logSignalsHook;
 }
 
 void kelvoAdaptiveKernelsInit(void)
@@ -533,6 +515,20 @@ void kelvoPeriodicTick(uint64_t nowUsec)
 {
     if (kelvoSharedData && nowUsec != 0 && !kelvoReader.active && kelvoPeriodicTasksDue(nowUsec))
         kelvoRunPeriodicTasks(nowUsec);
+}
+
+void kelvoFoldProcessStats(void) { kelvoIncrSharedStats(nullptr); }
+
+void kelvoLogSignalStates(void)
+{
+    int queued = 0;
+    for (zend_signal_queue_t *q = SIGG(phead); q && queued < 64; q = q->next)
+        queued++;
+    kelvoShLog(KELVO_LL_NOTICE,
+               "CRON STATS - SIGNALS zend[active: %d, depth: %d, blocked: %d, running: %d, queue: %zu/%d] "
+               "kelvo[depth: %d, deferrals: %d, in_handler: %d, request_active: %d]",
+               SIGG(active), SIGG(depth), SIGG(blocked), SIGG(running), size_t(queued), 64, int(kelvoSignalDepth),
+               int(kelvoSigioDeferrals), int(kelvoInSigioHandler), int(PG(during_request_startup) == 0));
 }
 
 /* --- phpinfo ----------------------------------------------------------------------------------------------- */

@@ -3,7 +3,7 @@
  * client, the binding of an endpoint's sketch to it, the admission filter
  * and write counting that cached reads and invalidation delivery call,
  * the key-pattern test of the check roles, stats(), the periodic tasks'
- * engine hooks and the module information table.
+ * engine duties and the module information table.
  *
  * The AdaptiveCache record lives in request memory in front of its engine
  * object; the sketch it points at is the endpoint's, in the arena, shared
@@ -28,7 +28,7 @@ struct robj;
 
 extern zend_class_entry *kelvo_adaptivecache_ce;
 
-/* Registers Kelvo\AdaptiveCache and plugs the periodic tasks' hooks (MINIT, every call). */
+/* Registers Kelvo\AdaptiveCache (MINIT, every call). */
 void kelvoAdaptiveCacheRegister(void);
 /* Chooses the sketch and HyperLogLog kernels (MINIT's set-up half). */
 void kelvoAdaptiveKernelsInit(void);
@@ -74,5 +74,9 @@ void kelvoInfoTable(void);
 
 /* Request end and link readying: the periodic tasks when this process's interval has passed. */
 void kelvoPeriodicTick(uint64_t nowUsec);
+/* The periodic tasks' engine duties (kelvoPeriodicHooks): this process's counters into the shared
+ * ones, and the "CRON STATS - SIGNALS" line with the engine's and the module's signal state. */
+void kelvoFoldProcessStats(void);
+void kelvoLogSignalStates(void);
 
 #endif

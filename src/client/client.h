@@ -39,9 +39,6 @@ struct robj;
 /* The same on a ready record `ro` that is not in a batch; callbacks get `client` (null: the record's own object). */
 void kelvoSubscribeOn(INTERNAL_FUNCTION_PARAMETERS, robj *ro, int cmd, zend_object *client);
 
-/* Handler of a method whose behaviour is not built yet. */
-void kelvoMethodPending(INTERNAL_FUNCTION_PARAMETERS);
-
 /* Marker attributes of a method, added in this order (Kelvo\Attributes\<name>). */
 enum kelvoMethodAttribute : uint8_t {
     kelvoAttrServer = 1 << 0,

@@ -428,20 +428,19 @@ bool endWatch(robj *ro)
 constexpr int statBytesReceived = 6;
 constexpr int statBytesSent = 7;
 
-/* A plain link's bytes, for the client record that owns its context and for the process. */
-void countReceived(void *owner, uint64_t bytes)
+} // namespace
+
+void kelvoCountBytesReceived(void *owner, uint64_t bytes)
 {
     static_cast<robj *>(owner)->bytesRecv += bytes;
     KELVO_G(stats)[statBytesReceived] += bytes;
 }
 
-void countSent(void *owner, uint64_t bytes)
+void kelvoCountBytesSent(void *owner, uint64_t bytes)
 {
     static_cast<robj *>(owner)->bytesSent += bytes;
     KELVO_G(stats)[statBytesSent] += bytes;
 }
-
-} // namespace
 
 robj *kelvoGetObjectZObj(zend_object *object)
 {
@@ -642,7 +641,6 @@ void kelvoRegisterObjectHandlers(void)
     kelvo_object_handlers.unset_property = kelvoSafeUnsetProperty;
     kelvo_object_handlers.get_property_ptr_ptr = kelvoSafeGetPropertyPtrPtr;
     kelvo_ce->create_object = kelvoObjectCtor;
-    kelvoLinkBytes = {countReceived, countSent};
 }
 
 int kelvoSetSerializer(robj *ro, zval *value)

@@ -147,9 +147,13 @@ robj *kelvoGetObjectZVal(zval *value);
 extern const kelvoOptions kelvoDefaultOptions;
 extern zend_object_handlers kelvo_object_handlers;
 
-/* Sets Kelvo\Kelvo's create-object hook and has plain links count their bytes for the client
- * records that own them (kelvoLinkBytes). MINIT, right after the class is registered. */
+/* Sets Kelvo\Kelvo's create-object hook. MINIT, right after the class is registered. */
 void kelvoRegisterObjectHandlers(void);
+
+/* What a plain link moved (kelvoLinkByteHooks): counted for the client record that owns its context
+ * (`owner`) and for the process. */
+void kelvoCountBytesReceived(void *owner, uint64_t bytes);
+void kelvoCountBytesSent(void *owner, uint64_t bytes);
 
 /* The first steps of every record: no connection information, default options, empty tables. */
 void kelvoInitRObj(robj *ro);
@@ -168,8 +172,8 @@ void kelvoObjectFree(zend_object *object);
 zend_object *kelvoObjectClone(zend_object *object);
 
 /*
- * What the command layer does for the client object, plugged in when it registers Kelvo\Kelvo
- * (kelvoRegisterClientClasses): the batch queue and the command rows live above the client.
+ * What the command layer does for the client object, filled at module start-up (module/hooks.cc):
+ * the batch queue and the command rows live above the client.
  */
 struct kelvoCommandInfo;
 

@@ -282,8 +282,6 @@ ZEND_METHOD(Kelvo_Cluster, maxMemory) { ZEND_MN(Kelvo_Kelvo_maxMemory)(INTERNAL_
 ZEND_METHOD(Kelvo_Kelvo, stats);
 ZEND_METHOD(Kelvo_Cluster, stats) { ZEND_MN(Kelvo_Kelvo_stats)(INTERNAL_FUNCTION_PARAM_PASSTHRU); }
 
-/* Methods whose behaviour is not built yet. */
-
 }
 
 const kelvoMethodAttributes kelvoClusterMethodAttributes[] = {

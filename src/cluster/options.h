@@ -8,11 +8,6 @@
 
 #include "cluster/cluster.h"
 
-/* Cluster-only option ids (the OPT_* class constants of Kelvo\Cluster). */
-constexpr zend_long KELVO_OPT_REPLICA_FAILOVER = 5;
-constexpr zend_long KELVO_OPT_DISTRIBUTE = 16;
-constexpr zend_long KELVO_OPT_FAILOVER = 17;
-
 /* Values of the legacy OPT_REPLICA_FAILOVER, each a (distribute, failover) pair. */
 enum kelvoLegacyFailover : int32_t {
     KELVO_LEGACY_FAILOVER_NONE = 0,

@@ -1,13 +1,11 @@
 /*
  * Registration of Kelvo\Kelvo and the event classes. Here, above the dispatcher and the batch
- * queue, because the class's method table names their handlers; it also plugs the command
- * layer's duties into the client object.
+ * queue, because the class's method table names their handlers.
  */
 #include "client/client.h"
 #include "client/event.h"
 #include "client/object.h"     /* option ids, modes, scan settings, packing and back-off ids: the class constants */
 #include "commands/commands.h" /* key types: the REDIS_* class constants */
-#include "commands/multi.h"
 #include "runtime/kelvo.h"
 
 extern "C" {
@@ -16,7 +14,6 @@ extern "C" {
 
 void kelvoRegisterClientClasses()
 {
-    kelvoClientCommands = {kelvoMultiAbandon, kelvoMultiQueueFree, kelvoGetCommandRCmd};
     kelvo_ce = register_class_Kelvo_Kelvo();
     kelvoAddMethodAttributes(kelvo_ce, kelvoClientMethodAttributes, kelvoClientMethodAttributeCount);
 }

@@ -313,8 +313,6 @@ ZEND_METHOD(Kelvo_Kelvo, unsubscribe) { kelvoSubscribeCommand(INTERNAL_FUNCTION_
 ZEND_METHOD(Kelvo_Kelvo, punsubscribe) { kelvoSubscribeCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, REDIS_CMD_PUNSUBSCRIBE); }
 ZEND_METHOD(Kelvo_Kelvo, sunsubscribe) { kelvoSubscribeCommand(INTERNAL_FUNCTION_PARAM_PASSTHRU, REDIS_CMD_SUNSUBSCRIBE); }
 
-/* Methods whose behaviour is not built yet. */
-
 }
 
 const kelvoMethodAttributes kelvoClientMethodAttributes[] = {

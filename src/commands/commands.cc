@@ -38,10 +38,7 @@ kelvoReplyEnv kelvoReplyEnvOf(robj *obj)
     return kelvoReplyEnv{kelvoPackOptionsOf(obj->opts), &obj->opts.flags, obj->it};
 }
 
-namespace {
-
-/* Back-off draws from the engine's Mersenne Twister inside the module. */
-uint64_t engineRand(uint64_t lo, uint64_t hi)
+uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi)
 {
     constexpr uint64_t top = static_cast<uint64_t>(ZEND_LONG_MAX);
     if (hi <= lo)
@@ -49,7 +46,8 @@ uint64_t engineRand(uint64_t lo, uint64_t hi)
     return static_cast<uint64_t>(
         php_mt_rand_range(static_cast<zend_long>(std::min(lo, top)), static_cast<zend_long>(std::min(hi, top))));
 }
-const bool engineRandInstalled = (kelvoBackoffRand = engineRand, true);
+
+namespace {
 
 /* A link idle this long is polled for a close by the server before a request goes out on it. */
 constexpr uint64_t kelvoIdlePollMicros = 1000000;

@@ -153,6 +153,9 @@ struct kelvoRetryOptions;
 /* The row of command `cmd`; fatal on a bad id or an incomplete row. */
 const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd);
 
+/* A uniform draw from lo..hi of the engine's Mersenne Twister: back-off's random source (kelvoBackoffRandFn). */
+uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi);
+
 /* Whether a request of `cmd` may be sent again after it may have reached the server: reads only. */
 bool kelvoCmdMayResend(int32_t cmd);
 

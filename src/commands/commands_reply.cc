@@ -681,11 +681,3 @@ KELVO_FORMATTER(kelvoZRandMemberVals, zrandmember)
 KELVO_FORMATTER(kelvoInfoToZVal, infoToZVal)
 KELVO_FORMATTER(kelvoLcsToZVal, lcs)
 KELVO_FORMATTER(kelvoGeosearchFmt, geosearch)
-
-/* The generic conversion for rows whose own formatter is not built yet. */
-void kelvoLeastReply(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply)
-{
-    kelvoAssert(return_value != NULL && rqs != NULL && obj != NULL && reply != NULL);
-    kelvoReplyEnv env = kelvoReplyEnvOf(obj);
-    kelvoReplyToZVal(return_value, reply, &env.opts, rqs->flags);
-}

@@ -58,7 +58,7 @@ int kelvoExec(zval *return_value, robj *ro);
 /* DISCARD: a pipeline's buffered requests are dropped unsent; a transaction is discarded on the server. 0 or -1. */
 int kelvoDiscard(robj *ro);
 
-/* The work of kelvoFreeCallbacks and kelvoMultiQueueRelease (client/object.h), plugged in at start-up. */
+/* The work of kelvoFreeCallbacks and kelvoMultiQueueRelease (client/object.h, filled in module/hooks.cc). */
 void kelvoMultiAbandon(robj *ro);
 void kelvoMultiQueueFree(robj *ro);
 

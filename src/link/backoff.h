@@ -22,7 +22,7 @@ enum kelvoBackoffAlgorithm : uint32_t {
 typedef uint64_t (*kelvoBackoffRandFn)(uint64_t lo, uint64_t hi);
 
 /* The random source kelvoBackoff draws from: the engine's Mersenne Twister in the module
- * (set at start-up), the C library's rand() until then. */
+ * (filled at start-up, module/hooks.cc), the C library's rand() until then. */
 extern kelvoBackoffRandFn kelvoBackoffRand;
 
 /*

@@ -320,8 +320,6 @@ int kelvoLinkConnect(kelvoLink *link, redisInfo *info, pid_t pid)
         return -1;
     }
     kelvoRedisContextUseKelvoReply(c);
-    c->funcs->read = kelvoNetRead;
-    c->funcs->write = kelvoNetWrite;
     redisSetPushCallback(c, linkDropPush);
     kelvoEnableKeepAlive(info, c);
     if (sslCtx && kelvoNegotiateTLS(info, sslCtx, c, link) != 0) {

@@ -11,10 +11,11 @@
  *
  * A link belongs to the process that opened it (`pid`) and is used by it
  * alone; no locks. A link is opened blocking; its byte-counting socket
- * functions (kelvoNetRead/kelvoNetWrite) sit in the client layer's shared
+ * functions (kelvoNetRead/kelvoNetWrite) sit in the client library's shared
  * table of plain sockets, so they count every plain link of the process,
- * through the hooks the client layer sets (kelvoLinkBytes): links know
- * nothing of client records or module globals. Engine side: identity strings
+ * through the hooks the client layer owns the counters of (kelvoLinkBytes):
+ * links know nothing of client records or module globals. Module start-up
+ * fills both (module/hooks.cc). Engine side: identity strings
  * and reply nodes live in request memory.
  */
 #ifndef KELVO_LINK_H
@@ -222,9 +223,9 @@ void kelvoEnableKeepAlive(const redisInfo *info, redisContext *c);
 
 /*
  * Where plain links report the bytes they move: `owner` is the context's
- * private data, and a context without one reports nothing. The client layer,
- * which owns the counters (its records' and the process's), fills it at module
- * start-up; an empty slot counts nothing.
+ * private data, and a context without one reports nothing. Filled at module
+ * start-up with the client layer's counters (its records' and the process's);
+ * an empty slot counts nothing.
  */
 struct kelvoLinkByteHooks {
     void (*received)(void *owner, uint64_t bytes);

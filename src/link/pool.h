@@ -49,8 +49,8 @@ struct kelvoPLink {
 };
 
 /*
- * What the shared cache does for links, plugged in at module start-up by its
- * invalidation delivery (kelvoInvalidationStartup). A link whose `rdb` is set
+ * What the shared cache does for links, filled at module start-up with its
+ * invalidation delivery's functions (module/hooks.cc). A link whose `rdb` is set
  * was attached by the cache, so `releaseAttachment` is there whenever it is needed.
  */
 struct kelvoLinkCacheHooks {

@@ -25,23 +25,20 @@ extern "C" {
 
 static_assert(kelvoStatCount == KELVO_SHARED_STATS, "per-process counters fold into the shared ones index by index");
 
-static void engineDefer(void) { ZEND_SIGNAL_BLOCK_INTERRUPTIONS(); }
+void kelvoEngineDeferSignals(void) { ZEND_SIGNAL_BLOCK_INTERRUPTIONS(); }
 
 /* Runs the engine's deferred signals once its depth is back at its blocked level. */
-static void engineUndefer(void) { ZEND_SIGNAL_UNBLOCK_INTERRUPTIONS(); }
+void kelvoEngineUndeferSignals(void) { ZEND_SIGNAL_UNBLOCK_INTERRUPTIONS(); }
 
 uint32_t kelvoCfgLockType(const char *name)
 {
     return kelvoLockTypeFromText(zend_ini_string(const_cast<char *>(name), strlen(name), 0));
 }
 
-static void (*engineRuntimeStats)(kelvoRuntimeStats *out);
-
 /* Signal-safe: atomic reads of the arena header and the epoch only. */
-static void sharedRuntimeStats(kelvoRuntimeStats *out)
+void kelvoArenaRuntimeStats(kelvoRuntimeStats *out)
 {
-    if (engineRuntimeStats)
-        engineRuntimeStats(out);
+    kelvoEngineRuntimeStats(out);
     if (!kelvoShArenaActive())
         return;
     out->memTotal = kelvoShSize();
@@ -79,8 +76,6 @@ static void warnNoArena(const kelvoShMapFailure &why)
 
 int kelvoSharedStartup(void)
 {
-    kelvoSignals.enter = engineDefer;
-    kelvoSignals.leave = engineUndefer;
     kelvoShMapFailure why{};
     if (kelvoShInit(&why) != 0) {
         warnNoArena(why);
@@ -93,10 +88,6 @@ int kelvoSharedStartup(void)
     }
     /* Before any worker forks: every process of the tree hashes members alike. */
     kelvoMapSetSeed(kelvoSharedData->cache.seed);
-    if (kelvoLogHook.runtimeStats != sharedRuntimeStats) {
-        engineRuntimeStats = kelvoLogHook.runtimeStats;
-        kelvoLogHook.runtimeStats = sharedRuntimeStats;
-    }
     return 0;
 }
 

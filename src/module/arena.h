@@ -8,12 +8,13 @@
 
 #include <cstdint>
 
+struct kelvoRuntimeStats;
+
 /*
- * Module start-up: points the signal hooks at
- * the engine, maps the arena (engine warning "Cannot initialize kelvo shared
- * memory" when it cannot, followed by the size and the system's reason when
- * the mapping was refused) and builds the root (the arena removed when that
- * fails): 0 or -1.
+ * Module start-up: maps the arena (engine warning "Cannot initialize kelvo
+ * shared memory" when it cannot, followed by the size and the system's reason
+ * when the mapping was refused) and builds the root (the arena removed when
+ * that fails): 0 or -1.
  */
 int kelvoSharedStartup(void);
 /*
@@ -24,5 +25,13 @@ int kelvoSharedStartup(void);
 void kelvoSharedShutdown(void);
 /* The lock kind named by a kelvo.locks.* directive's current text. */
 uint32_t kelvoCfgLockType(const char *name);
+
+/* The engine's side of signal deferral (kelvoSignalHooks): raises the engine's deferral depth; lowers
+ * it and runs the engine's deferred signals once it is back at its blocked level. */
+void kelvoEngineDeferSignals(void);
+void kelvoEngineUndeferSignals(void);
+/* The crash report's figures (kelvoLogHooks): this process's, then the arena's while one is mapped.
+ * Signal-safe. */
+void kelvoArenaRuntimeStats(kelvoRuntimeStats *out);
 
 #endif

@@ -1,12 +1,14 @@
 /*
- * The module's entry into the engine: the module entry, MINIT (registration
- * half on every call, set-up half once per process image), MSHUTDOWN, the
+ * The module's entry into the engine: the module entry, MINIT (the hook
+ * records filled and the registration half on every call, set-up half once
+ * per process image), MSHUTDOWN, the
  * kelvo.* directives and their clamped copy in kelvoCfgVals, the globals'
  * constructor and destructor, and the interrupt hook. The globals themselves
  * are the runtime's (runtime/kelvo.cc).
  */
 #include "runtime/kelvo.h"
 #include "module/arena.h"
+#include "module/hooks.h"
 #include "module/request.h"
 #include "runtime/cfgvals.h"
 #include "client/adaptive.h"
@@ -45,6 +47,7 @@ extern "C" {
 #include "cluster/cluster_methods.h"
 #include "cluster/fullscan.h"
 #include "cluster/topology.h"
+#include "runtime/optflags.h" /* option ids: the OPT_* constants of Kelvo\Cluster */
 #include "stubs/kelvo_arginfo.h"
 
 extern "C" {
@@ -322,6 +325,7 @@ static zend_result setupHalf(void)
 
 static PHP_MINIT_FUNCTION(kelvo)
 {
+    kelvoHooksStartup();
     if (registrationHalf(type, module_number) != SUCCESS)
         return FAILURE;
     if (kelvoStartupPID)

@@ -8,7 +8,6 @@
 #include "cache/cms.h"
 #include "cache/delivery.h"
 #include "cache/evict.h"
-#include "cache/invalidation.h"
 #include "cache/keylease.h"
 #include "client/listeners.h"
 #include "runtime/kelvo.h"
@@ -68,15 +67,6 @@ void countRequestEnd(void)
         uint32_t active = __atomic_load_n(&c->active, __ATOMIC_RELAXED);
         while (active > 0 && !kelvoCasBoth(&c->active, &active, active - 1)) { // pairs as in raisePeak
         }
-    }
-}
-
-/* A child forked during a request carries on a copy of it: one more active request. */
-void forkChild(void)
-{
-    if (kelvoRequestActive) {
-        countRequestStart();
-        requestPid = getpid();
     }
 }
 
@@ -169,9 +159,15 @@ void kelvoLifecycleStartup(void)
     static bool installed;
     if (!installed)
         installed = atexit(atexitHandler) == 0;
-    kelvoForkChildHook = forkChild;
     kelvoGetPid();
-    kelvoInvalidationStartup();
+}
+
+void kelvoRequestForkChild(void)
+{
+    if (kelvoRequestActive) {
+        countRequestStart();
+        requestPid = getpid();
+    }
 }
 
 void kelvoReleaseTerminatedResources(void)

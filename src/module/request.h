@@ -18,8 +18,11 @@ int kelvoRequestStartup(void);
 int kelvoRequestShutdown(void);
 int kelvoRequestPostDeactivate(void);
 
-/* Module start-up: the exit handler, the fork hook and the invalidation delivery's start-up. */
+/* Module start-up: the exit handler, and the cached process id with its fork handler. */
 void kelvoLifecycleStartup(void);
+
+/* A child forked during a request carries on a copy of it: one more active request (kelvoForkChildHook). */
+void kelvoRequestForkChild(void);
 
 /* Gives back this process's shared resources (request count, epoch record, queue, leases, writer places): once. */
 void kelvoReleaseTerminatedResources(void);

@@ -2,8 +2,8 @@
  * The process state every layer reads: whether a request is running, whether
  * persistent links are being torn down, and the cached process id with its
  * fork handler. What a request's start and end do across the layers is the
- * module's (request.h), which sets the flag and plugs in the fork hook at
- * start-up. Engine side.
+ * module's (request.h), which sets the flag; module start-up fills the fork
+ * hook (module/hooks.cc). Engine side.
  */
 #ifndef KELVO_LIFECYCLE_H
 #define KELVO_LIFECYCLE_H

@@ -11,7 +11,7 @@
  * 1024 bytes, so processes appending to one file do not interleave lines.
  *
  * Engine-free except log_php.cc: kelvoLogSetup (kelvoLogConfigure plus the
- * engine warning) and the engine's hooks below.
+ * engine warning) and the engine's fills of the hook record below.
  */
 #ifndef KELVO_LOG_H
 #define KELVO_LOG_H
@@ -42,16 +42,21 @@ struct kelvoRuntimeStats {
 };
 
 /*
- * What the logger needs from the rest of the module; kelvoLogSetup fills it
- * with the engine's versions. Both run inside signal handlers, so they must
- * be async-signal-safe and take no lock. A null slot means getpid(), and
- * zero figures.
+ * What the logger needs from the rest of the module, filled at module start-up
+ * (module/hooks.cc). Both run inside signal handlers, so they must be
+ * async-signal-safe and take no lock. A null slot means getpid(), and zero
+ * figures.
  */
 struct kelvoLogHooks {
     int (*pid)(void);                             /* the cached process id */
     void (*runtimeStats)(kelvoRuntimeStats *out); /* fold this process's counters, read the totals */
 };
 extern kelvoLogHooks kelvoLogHook;
+
+/* The engine's side (log_php.cc), signal-safe: the cached process id, getpid() before there is one;
+ * this process's own figures (its uptime), which the arena's owner completes. */
+int kelvoLogCachedPid(void);
+void kelvoEngineRuntimeStats(kelvoRuntimeStats *out);
 
 /* The tag of a level ("DBG", "NOT", "WRN", "ERR"); "" for KELVO_LL_NONE and beyond. */
 const char *kelvoLogLevelTag(uint32_t level);

@@ -16,7 +16,7 @@
  * instead.
  *
  * Engine-free: the engine's own deferral depth is reached through
- * kelvoSignalHooks, which module start-up points at the engine.
+ * kelvoSignalHooks, which module start-up fills (module/hooks.cc).
  */
 #ifndef KELVO_LOCK_H
 #define KELVO_LOCK_H
@@ -146,8 +146,8 @@ inline constexpr char kelvoSharedStateBrokenText[] =
  * The engine's side of deferral. `enter` raises the engine's deferral depth;
  * `leave` lowers it and runs the engine's deferred signals when it comes back
  * to the engine's blocked level. `sigio` runs the deferred SIGIO handler once
- * (null until invalidation delivery installs one). The defaults do nothing,
- * which is what engine-free callers need.
+ * (null until module start-up fills it with invalidation delivery's). The
+ * defaults do nothing, which is what engine-free callers need.
  */
 struct kelvoSignalHooks {
     void (*enter)(void);

@@ -138,7 +138,7 @@ foreach ($words as $method => $word) {
         echo "$method: $word is not in the catalogue\n";
     }
     $seen = strlen($fake->received());
-    // The placeholder builders that remain send an array argument as "Array", with a warning.
+    // A dummy argument a builder takes for another kind may draw a warning: only the word counts.
     $args = VALID_ARGS[$method] ?? kelvo_dummy_args($class->getMethod($method));
     $outcome = kelvo_outcome(fn() => @$r->$method(...$args));
     $request = kelvo_first_request(substr($fake->received(), $seen));

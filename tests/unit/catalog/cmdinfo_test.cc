@@ -1,5 +1,5 @@
 // The command catalogue: name lookup, the ready strings, the table's make-up, reply types,
-// key types, the placeholder roles and the fatal paths.
+// key types and the fatal paths.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -475,36 +475,6 @@ TEST(CmdFlags, ResendAndRawRefusals)
         EXPECT_TRUE(row(cmd).flags & KELVO_CMD_RESEND) << row(cmd).name;
     for (int cmd : {REDIS_CMD_SET, REDIS_CMD_EVAL, REDIS_CMD_INCR, REDIS_CMD_BLPOP, REDIS_CMD_WATCH})
         EXPECT_FALSE(row(cmd).flags & KELVO_CMD_RESEND) << row(cmd).name;
-}
-
-// --- placeholder roles ------------------------------------------------------------------
-
-// Until their owners define them, the role functions do the least their slot allows, and
-// do it without touching their arguments.
-TEST(CmdRoles, PlaceholdersDoTheLeast)
-{
-    for (int cmd = 0; cmd < REDIS_CMD_MAX; cmd++) {
-        const kelvoCommandInfo &r = row(cmd);
-        if (isCached(cmd)) {
-            EXPECT_EQ(r.cached.rawQueryFn(nullptr, nullptr, 0, nullptr), 0) << r.name;
-            EXPECT_EQ(r.cached.queryFn(nullptr, nullptr, nullptr, nullptr), -1) << r.name;
-            r.cached.cnvFn(nullptr, nullptr);
-            EXPECT_EQ(r.cached.getFn(nullptr, nullptr, nullptr), KELVO_RES_MISS) << r.name;
-            if (r.cached.chkFn) {
-                EXPECT_EQ(r.cached.chkFn(nullptr, nullptr, nullptr), 0) << r.name;
-            }
-            if (r.cached.putFn)
-                r.cached.putFn(nullptr, nullptr, nullptr);
-        } else {
-            EXPECT_EQ(r.std.respFn(nullptr, nullptr, nullptr, nullptr), -1) << r.name;
-            if (r.std.keysFn)
-                r.std.keysFn(nullptr, nullptr);
-            if (r.std.delFn)
-                r.std.delFn(nullptr, nullptr, nullptr);
-        }
-        if (r.replyFn)
-            r.replyFn(nullptr, nullptr, nullptr, nullptr);
-    }
 }
 
 // --- fatal paths ------------------------------------------------------------------------

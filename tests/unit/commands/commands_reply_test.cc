@@ -437,13 +437,15 @@ TEST(Formatters, ClusterScanStoresTheCursorString)
     zval_ptr_dtor(&client.it);
 }
 
-TEST(Formatters, LeastReplyIsTheGenericConversion)
+TEST(Formatters, RowWithoutFormatterTakesTheGenericConversion)
 {
+    const kelvoCommandInfo *row = kelvoGetCommandRCmd(REDIS_CMD_APPEND);
+    ASSERT_EQ(row->replyFn, nullptr);
     Reply reply(resp("%1|$1|a|_|"));
     TestClient client(PHP);
-    QuerySet rqs(REDIS_CMD_FT_INFO, 0, 0, "");
+    QuerySet rqs(REDIS_CMD_APPEND, 0, 0, "");
     zval out;
-    kelvoLeastReply(&out, rqs.get(), client.obj(), reply.get());
+    kelvoFormatReply(row, rqs.get(), client.obj(), reply.get(), &out);
     EXPECT_EQ(dump(&out), "[\"a\":false]");
     zval_ptr_dtor(&out);
 }
