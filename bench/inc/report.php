@@ -49,8 +49,12 @@ final class Report
         $row = ['row' => $name, 'peer' => $peer, 'unit' => $unit, 'kelvo' => self::median($kelvo),
                 'peer_value' => self::median($peerValues), 'ratio' => self::median($ratios),
                 'lo' => min($ratios), 'hi' => max($ratios), 'rounds' => count($ratios), 'goal' => $goal];
-        $subject = str_starts_with($goal, 'diff')
-            ? self::median(array_map(fn($k, $p) => $k - $p, $kelvo, $peerValues)) : $row['ratio'];
+        $subject = $row['ratio'];
+        if (str_starts_with($goal, 'diff')) {
+            $diffs = array_map(fn($k, $p) => $k - $p, $kelvo, $peerValues);
+            $row += ['diff' => self::median($diffs), 'diff_lo' => min($diffs), 'diff_hi' => max($diffs)];
+            $subject = $row['diff'];
+        }
         $row['met'] = self::met($goal, $subject);
         return self::emit($row);
     }
@@ -67,6 +71,12 @@ final class Report
                 'goal' => $goal];
         $row['met'] = self::met($goal, $row['kelvo']);
         return self::emit($row);
+    }
+
+    /** A row that could not be measured, and why. */
+    public static function failed(string $name, string $why): void
+    {
+        self::emit(['row' => $name, 'failed' => $why]);
     }
 
     /** Whether $value keeps the goal; null when there is none. */
