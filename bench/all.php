@@ -50,7 +50,7 @@ $benches = [
                    ['50000', '--rounds=7', '--uncached'], true, 'commands, kelvo\'s cache off, against the redis extension'],
     'builders' => ['builders_vs_redis.php', $peers, ['3000', '--rounds=5'], ['30000', '--rounds=7'], true,
                    'writes against the redis extension'],
-    'pipeline' => ['pipeline_vs_redis.php', $peers, ['50', '--rounds=5'], ['200', '--rounds=9'], true,
+    'pipeline' => ['pipeline_vs_redis.php', $peers, ['100', '--rounds=7'], ['200', '--rounds=9'], true,
                    'pipelines of 1,000 against the redis extension, and from the cache'],
     'table' => ['table_vs_apcu.php', [...$apcu, '-d', 'apc.shm_size=64M', '-d', "extension=$module", '-d', 'kelvo.maxmemory=64M'],
                 ['200000', '8', '--rounds=5', '--seconds=0.5'], ['1000000', '8', '--rounds=7', '--seconds=2'], false,
@@ -262,6 +262,9 @@ if ($before) {
 printf("kelvo %s run, %s: %d CPUs (%s), load %s before and %s after; %.0f s\nmodule %s (%s)\n",
        $machine['mode'], $machine['date'], $machine['nproc'], $machine['cpu'], $machine['load'], $machine['load after'],
        $machine['seconds'], $machine['module'], $machine['commit'] ?: 'no git');
+if ((float) $machine['load'] >= $machine['nproc'] / 2) {
+    echo "a loaded machine: the rows of eight processes measure it more than the code\n";
+}
 echo "ratio: kelvo over the peer in the row's unit (rates: above 1 kelvo is faster; times: below 1); spread: lowest-highest of the rounds\n\n";
 if (isset($flags['markdown'])) {
     echo '| ', implode(' | ', $columns), " |\n|", str_repeat(' --- |', count($columns)), "\n";
