@@ -7,7 +7,7 @@
 // table.
 //   php -n bench/all.php [--full] [--cc] [--module=PATH] [--only=NAME,...] [--markdown]
 //                        [--save=FILE] [--before=FILE] [--logs=DIR]
-// Quick by default (two to three minutes): fewer operations and rounds than the benches' own.
+// Quick by default (about three minutes): fewer operations and rounds than the benches' own.
 // --full takes more of both (about twenty minutes) and adds the C++ benches and kelvo's cached
 // reads against the redis extension's round trips; --cc adds the C++ benches alone. --module
 // measures another build (modules/kelvo.so by default, built when missing); --save writes the rows
@@ -17,26 +17,27 @@ $root = dirname(__DIR__);
 require __DIR__ . '/inc/report.php';
 require __DIR__ . '/inc/fpm.php';
 Report::args($argv, $flags);
-$unknown = array_diff(array_keys($flags), ['full', 'cc', 'module', 'only', 'markdown', 'save', 'before', 'logs', 'help']);
+$unknown = array_diff(array_keys($flags), ['full', 'cc', 'module', 'only', 'markdown', 'save', 'before', 'logs', 'table',
+                                           'help']);
 if ($unknown || isset($flags['help'])) {
     fwrite(STDERR, "usage: scripts/bench [--full] [--cc] [--module=PATH] [--only=NAME,...] [--markdown] [--save=FILE]"
-                   . " [--before=FILE] [--logs=DIR]\n");
+                   . " [--before=FILE] [--logs=DIR] [--table=FILE]\n");
     exit($unknown ? 2 : 0);
 }
 $full = isset($flags['full']);
 
 $module = $flags['module'] ?? "$root/modules/kelvo.so";
-if (!isset($flags['module']) && !is_file($module)) {
+if (!isset($flags['module']) && !isset($flags['table']) && !is_file($module)) {
     fwrite(STDERR, "building modules/kelvo.so (bash scripts/build)\n");
     passthru('bash ' . escapeshellarg("$root/scripts/build"), $rc);
     if ($rc !== 0) {
         exit(1);
     }
 }
-if (!is_file($module)) {
+if (!isset($flags['table']) && !is_file($module)) {
     exit("no module at $module\n");
 }
-$module = realpath($module);
+$module = realpath($module) ?: $module;
 
 $peers = ['-d', 'extension=igbinary', '-d', 'extension=msgpack', '-d', 'extension=redis', '-d', "extension=$module"];
 $apcu = ['-d', 'extension=apcu', '-d', 'apc.enable_cli=1'];
@@ -44,7 +45,7 @@ $apcu = ['-d', 'extension=apcu', '-d', 'apc.enable_cli=1'];
 $benches = [
     'hits' => ['cache_hits_vs_apcu.php', [...$apcu, ...$peers], ['50000', '--rounds=5', '--seconds=0.3'],
                ['200000', '--rounds=7', '--seconds=1'], true, 'cache hits and a hot key against APCu'],
-    'cluster' => ['cluster_vs_redis.php', $peers, ['1000', '--rounds=5'], ['10000', '--rounds=7'], false,
+    'cluster' => ['cluster_vs_redis.php', $peers, ['1000', '--rounds=5'], ['5000', '--rounds=7'], false,
                   'Kelvo\Cluster against RedisCluster, its cached hit against one server\'s'],
     'dispatch' => ['dispatch_vs_redis.php', $peers, ['5000', '--rounds=5', '--uncached'],
                    ['50000', '--rounds=7', '--uncached'], true, 'commands, kelvo\'s cache off, against the redis extension'],
@@ -85,65 +86,80 @@ if (isset($flags['only'])) {
     $benches += $full ? $extra : (isset($flags['cc']) ? ['cc' => $extra['cc']] : []);
 }
 
-$stamp = gmdate('Ymd-His');
-$logs = $flags['logs'] ?? "$root/out/bench-runs/$stamp";
-@mkdir($logs, 0777, true);
-$machine = ['date' => gmdate('Y-m-d H:i') . ' UTC', 'nproc' => (int) trim((string) shell_exec('nproc')),
-            'load' => loadavg(), 'cpu' => cpuModel(), 'module' => $module,
-            'commit' => trim((string) shell_exec('git -C ' . escapeshellarg($root) . ' describe --always --dirty 2>/dev/null')),
-            'mode' => $full ? 'full' : 'quick'];
+/** Runs the benches one after another: the machine's facts and each bench's rows. */
+function runBenches(array $benches, bool $full, string $module, string $root, ?string $logs): array
+{
+    $stamp = gmdate('Ymd-His');
+    $logs ??= "$root/out/bench-runs/$stamp";
+    @mkdir($logs, 0777, true);
+    $machine = ['date' => gmdate('Y-m-d H:i') . ' UTC', 'nproc' => (int) trim((string) shell_exec('nproc')),
+                'load' => loadavg(), 'cpu' => cpuModel(), 'module' => $module,
+                'commit' => trim((string) shell_exec('git -C ' . escapeshellarg($root) . ' describe --always --dirty 2>/dev/null')),
+                'mode' => $full ? 'full' : 'quick', 'logs' => $logs];
 
-// The shared server, stopped however the run ends.
-$children = [];
-pcntl_async_signals(true);
-foreach ([SIGINT, SIGTERM, SIGHUP] as $signal) {
-    pcntl_signal($signal, fn() => exit(130));
-}
-register_shutdown_function(function () use (&$children) {
-    foreach ($children as $p) {
-        proc_terminate($p, SIGTERM);
-        proc_close($p);
+    // The shared server, stopped however the run ends.
+    static $children = [];
+    pcntl_async_signals(true);
+    foreach ([SIGINT, SIGTERM, SIGHUP] as $signal) {
+        pcntl_signal($signal, fn() => exit(130));
     }
-});
-$port = 0;
-if (array_filter($benches, fn($b) => $b[4])) {
-    $port = freePort();
-    $children[] = proc_open(['redis-server', '--port', (string) $port, '--bind', '127.0.0.1', '--save', '',
-                             '--appendonly', 'no'], [0 => ['file', '/dev/null', 'r'], 1 => ['file', "$logs/redis.log", 'w'],
-                                                    2 => ['file', "$logs/redis.log", 'a']], $pipes);
-    waitPort($port, fn() => 'redis-server did not start: ' . file_get_contents("$logs/redis.log"));
-}
-
-$started = hrtime(true);
-$results = [];
-foreach ($benches as $name => [$script, $options, $quick, $fullArgs, $takesPort, $what]) {
-    $command = ['php', '-n', ...$options, "$root/bench/$script", ...($takesPort ? [(string) $port] : []),
-                ...($full ? $fullArgs : $quick), '--rows'];
-    $log = "$logs/" . str_replace(' ', '-', $name) . '.log';
-    fwrite(STDERR, sprintf('%-13s %s ... ', $name, $what));
-    $t = hrtime(true);
-    $p = proc_open($command, [0 => ['file', '/dev/null', 'r'], 1 => ['pipe', 'w'], 2 => ['file', $log, 'a']], $pipes);
-    $output = stream_get_contents($pipes[1]);
-    fclose($pipes[1]);
-    $rc = proc_close($p);
-    $seconds = (hrtime(true) - $t) / 1e9;
-    $rows = [];
-    $human = '';
-    foreach (explode("\n", $output) as $line) {
-        if (str_starts_with($line, '{"row"')) {
-            $rows[] = json_decode($line, true) + ['bench' => $name];
-        } else {
-            $human .= "$line\n";
+    register_shutdown_function(function () use (&$children) {
+        foreach ($children as $p) {
+            proc_terminate($p, SIGTERM);
+            proc_close($p);
         }
+    });
+    $port = 0;
+    if (array_filter($benches, fn($b) => $b[4])) {
+        $port = freePort();
+        $children[] = proc_open(['redis-server', '--port', (string) $port, '--bind', '127.0.0.1', '--save', '',
+                                 '--appendonly', 'no'], [0 => ['file', '/dev/null', 'r'], 1 => ['file', "$logs/redis.log", 'w'],
+                                                        2 => ['file', "$logs/redis.log", 'a']], $pipes);
+        waitPort($port, fn() => 'redis-server did not start: ' . file_get_contents("$logs/redis.log"));
     }
-    file_put_contents($log, '$ ' . implode(' ', array_map('escapeshellarg', $command)) . "\n" . rtrim($human) . "\n"
-                      . (string) @file_get_contents($log));
-    fwrite(STDERR, sprintf("%.0f s%s\n", $seconds, $rc !== 0 || !$rows ? " FAILED (exit $rc), see $log" : ''));
-    $results[$name] = ['what' => $what, 'rows' => $rows, 'seconds' => $seconds, 'failed' => $rc !== 0 || !$rows,
-                       'log' => $log];
+
+    $started = hrtime(true);
+    $results = [];
+    foreach ($benches as $name => [$script, $options, $quick, $fullArgs, $takesPort, $what]) {
+        $command = ['php', '-n', ...$options, "$root/bench/$script", ...($takesPort ? [(string) $port] : []),
+                    ...($full ? $fullArgs : $quick), '--rows'];
+        $log = "$logs/" . str_replace(' ', '-', $name) . '.log';
+        fwrite(STDERR, sprintf('%-13s %s ... ', $name, $what));
+        $t = hrtime(true);
+        $p = proc_open($command, [0 => ['file', '/dev/null', 'r'], 1 => ['pipe', 'w'], 2 => ['file', $log, 'a']], $pipes);
+        $output = stream_get_contents($pipes[1]);
+        fclose($pipes[1]);
+        $rc = proc_close($p);
+        $seconds = (hrtime(true) - $t) / 1e9;
+        $rows = [];
+        $human = '';
+        foreach (explode("\n", $output) as $line) {
+            if (str_starts_with($line, '{"row"')) {
+                $rows[] = json_decode($line, true) + ['bench' => $name];
+            } else {
+                $human .= "$line\n";
+            }
+        }
+        file_put_contents($log, '$ ' . implode(' ', array_map('escapeshellarg', $command)) . "\n" . rtrim($human) . "\n"
+                          . (string) @file_get_contents($log));
+        fwrite(STDERR, sprintf("%.0f s%s\n", $seconds, $rc !== 0 || !$rows ? " FAILED (exit $rc), see $log" : ''));
+        $results[$name] = ['what' => $what, 'rows' => $rows, 'seconds' => $seconds, 'failed' => $rc !== 0 || !$rows,
+                           'log' => $log];
+    }
+    $machine['load after'] = loadavg();
+    $machine['seconds'] = (hrtime(true) - $started) / 1e9;
+    return [$machine, $results];
 }
-$machine['load after'] = loadavg();
-$machine['seconds'] = (hrtime(true) - $started) / 1e9;
+
+if (isset($flags['table'])) {
+    $saved = json_decode((string) @file_get_contents($flags['table']), true);
+    if (!isset($saved['machine'], $saved['results'])) {
+        exit("no saved run in {$flags['table']}\n");
+    }
+    ['machine' => $machine, 'results' => $results] = $saved;
+} else {
+    [$machine, $results] = runBenches($benches, $full, $module, $root, $flags['logs'] ?? null);
+}
 
 $before = [];
 if (isset($flags['before'])) {
@@ -216,13 +232,13 @@ $table = [];
 $kept = $missed = 0;
 foreach ($results as $bench => $result) {
     if ($result['failed']) {
-        $table[] = ['section' => "$bench: {$result['what']}: FAILED, see {$result['log']}"];
+        $table[] = ['section' => "$bench: {$result['what']}: FAILED, see " . basename($result['log'])];
         continue;
     }
     $table[] = ['section' => "$bench: {$result['what']}"];
     foreach ($result['rows'] as $row) {
         if (isset($row['failed'])) {
-            $table[] = ['section' => "{$row['row']}: FAILED ({$row['failed']}), see {$result['log']}"];
+            $table[] = ['section' => "{$row['row']}: FAILED ({$row['failed']}), see " . basename($result['log'])];
             $missed++;
             continue;
         }
@@ -298,4 +314,4 @@ if (isset($flags['markdown'])) {
         isset($line['section']) ? print("{$line['section']}\n") : $print($line);
     }
 }
-printf("\n%d goals kept, %d missed; logs in %s\n", $kept, $missed, $logs);
+printf("\n%d goals kept, %d missed; logs in %s\n", $kept, $missed, $machine['logs'] ?? '?');
