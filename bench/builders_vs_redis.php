@@ -2,14 +2,17 @@
 // The string and key writes with their builders, kelvo against the `redis` extension on the same
 // server, one call at a time: SET, SET with an options array, MSET of 10 pairs, DEL of 10 keys,
 // HSET, HMSET of 10 fields, ZADD of 1 and of 10 pairs, GEOADD, ZUNIONSTORE with weights.
-// Seven rounds of each row, alternating clients. Then the `redis` extension's user CPU per
-// command in a pipeline of 1,000, the figure kelvo's build-only cost (out/bench/builders_bench)
-// is held against: at most half of it.
+// Seven rounds of each row, the clients alternating within a round; medians of the rounds and the
+// spread of the throughput ratio. Then the `redis` extension's user CPU per command in a pipeline
+// of 1,000, the figure kelvo's build-only cost (out/bench/builders_bench) is held against: at most
+// half of it. --rows adds JSON lines for scripts/bench and leaves that second part out.
 //   php -n -d extension=igbinary -d extension=msgpack -d extension=redis \
-//       -d extension=modules/kelvo.so bench/builders_vs_redis.php [port] [operations]
-$port = (int) ($argv[1] ?? 6379);
-$ops = (int) ($argv[2] ?? 100000);
-$rounds = 7;
+//       -d extension=modules/kelvo.so bench/builders_vs_redis.php [port] [operations] [--rounds=N]
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$port = (int) ($args[0] ?? 6379);
+$ops = (int) ($args[1] ?? 100000);
+$rounds = (int) ($flags['rounds'] ?? 7);
 
 $k = new Kelvo\Kelvo('127.0.0.1', $port);
 $p = new Redis();
@@ -55,24 +58,31 @@ function measure(callable $row, $client, int $ops): array
 }
 
 echo "One call at a time (ratios > 1 favour kelvo: tput = kelvo/redis throughput, cpu = redis/kelvo CPU per op)\n";
-printf("%-12s %12s %12s %10s %10s %7s %7s\n", 'row', 'kelvo op/s', 'redis op/s', 'kelvo us', 'redis us', 'tput', 'cpu');
+printf("%-13s %12s %12s %10s %10s %7s %11s %7s\n", 'row', 'kelvo op/s', 'redis op/s', 'kelvo us', 'redis us', 'tput',
+       'spread', 'cpu');
 foreach ($rows as $name => $row) {
     $row($k);
     if ($row($k) !== $row($p)) {
         echo "$name: results differ\n";
         continue;
     }
-    $t = ['k' => [0, 0], 'p' => [0, 0]];
+    $rate = ['k' => [], 'p' => []];
+    $cpu = ['k' => [], 'p' => []];
     for ($r = 0; $r < $rounds; $r++) {
-        foreach (['k' => $k, 'p' => $p] as $who => $client) {
-            [$wall, $cpu] = measure($row, $client, $ops);
-            $t[$who][0] += $wall;
-            $t[$who][1] += $cpu;
+        foreach ($r % 2 ? ['p' => $p, 'k' => $k] : ['k' => $k, 'p' => $p] as $who => $client) {
+            [$wall, $used] = measure($row, $client, $ops);
+            $rate[$who][] = $ops / $wall;
+            $cpu[$who][] = $used / $ops * 1e6;
         }
     }
-    $n = $ops * $rounds;
-    printf("%-12s %12.0f %12.0f %10.2f %10.2f %7.2f %7.2f\n", $name, $n / $t['k'][0], $n / $t['p'][0],
-           $t['k'][1] / $n * 1e6, $t['p'][1] / $n * 1e6, $t['p'][0] / $t['k'][0], $t['p'][1] / $t['k'][1]);
+    $s = Report::pair("write $name", 'redis ext', 'op/s', $rate['k'], $rate['p'], '>= 1');
+    $kc = Report::median($cpu['k']);
+    $pc = Report::median($cpu['p']);
+    printf("%-13s %12.0f %12.0f %10.2f %10.2f %7.2f %11s %7.2f\n", $name, $s['kelvo'], $s['peer_value'], $kc, $pc,
+           $s['ratio'], Report::spread($s), $pc / max($kc, 1e-9));
+}
+if (Report::$rows) {
+    exit(0);
 }
 
 echo "\nThe redis extension in a pipeline of 1,000: user CPU per command (kelvo's build-only target is half)\n";

@@ -2,12 +2,18 @@
 // Cache hits of kelvo's shared cache against APCu holding the same PHP values, a miss against the
 // uncached call, and one hot key read by eight processes against one and against APCu's eight, with the
 // adaptive cache off and on.
-// One process per row, the best of five rounds; prints the cost per operation and the ratios.
+// Every row takes turns with its peer within each round (seven rounds); prints the medians of the
+// rounds, the ratios and their spread. The hot-key rounds run each side's eight readers together for
+// a fixed time (--seconds, 0.5 by default). --rows adds JSON lines for scripts/bench.
 //   php -n -d extension=apcu -d apc.enable_cli=1 -d extension=igbinary -d extension=msgpack -d extension=redis \
-//       -d extension=modules/kelvo.so bench/cache_hits_vs_apcu.php [port] [operations]   (pcntl built in)
-$port = (int) ($argv[1] ?? 6379);
-$ops = (int) ($argv[2] ?? 200000);
-$rounds = 5;
+//       -d extension=modules/kelvo.so bench/cache_hits_vs_apcu.php [port] [operations] [--rounds=N] [--seconds=S]
+//   (pcntl built in; operations are those of a round of GET, a tenth of them for the rows of 100 elements)
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$port = (int) ($args[0] ?? 6379);
+$ops = (int) ($args[1] ?? 200000);
+$rounds = (int) ($flags['rounds'] ?? 7);
+$seconds = (float) ($flags['seconds'] ?? 0.5);
 
 $k = new Kelvo\Kelvo('127.0.0.1', $port);
 $plain = new Kelvo\Kelvo('127.0.0.1', $port);
@@ -35,45 +41,60 @@ foreach ($keys as $key) {
     apcu_store($key, "value " . substr($key, 2));
 }
 
-function best(callable $row, int $ops, int $rounds): float
+/* Microseconds per call of $ops calls. */
+function timed(callable $row, int $ops): float
 {
-    $row();
-    $best = INF;
-    for ($r = 0; $r < $rounds; $r++) {
-        $t = hrtime(true);
-        for ($i = 0; $i < $ops; $i++) {
-            $row();
-        }
-        $best = min($best, (hrtime(true) - $t) / $ops / 1e3);
+    $t = hrtime(true);
+    for ($i = 0; $i < $ops; $i++) {
+        $row();
     }
-    return $best;
+    return (hrtime(true) - $t) / $ops / 1e3;
+}
+
+/* Microseconds per call of each side, per round, the sides taking turns (the first call of each is not timed). */
+function rounds(array $sides, int $ops, int $rounds): array
+{
+    $us = [];
+    foreach ($sides as $who => $row) {
+        $row();
+        $us[$who] = [];
+    }
+    for ($r = 0; $r < $rounds; $r++) {
+        foreach ($r % 2 ? array_reverse($sides, true) : $sides as $who => $row) {
+            $us[$who][] = timed($row, $ops);
+        }
+    }
+    return $us;
 }
 
 $rows = [
-    ['GET 100 B', fn() => $k->get('b:100'), fn() => apcu_fetch('b:100'), 2.0],
-    ['HGETALL 100', fn() => $k->hgetall('h:100'), fn() => apcu_fetch('h:100'), 1.5],
-    ['SMEMBERS 100', fn() => $k->smembers('s:100'), fn() => apcu_fetch('s:100'), 1.5],
-    ['ZRANGE 100', fn() => $k->zrange('z:100', 0, -1), fn() => apcu_fetch('z:100'), 1.5],
-    ['MGET 100', fn() => $k->mget($keys), fn() => apcu_fetch($keys), 1.3],
+    ['GET 100 B', fn() => $k->get('b:100'), fn() => apcu_fetch('b:100'), 1, '<= 1.2'],
+    ['HGETALL 100', fn() => $k->hgetall('h:100'), fn() => apcu_fetch('h:100'), 10, '<= 1'],
+    ['SMEMBERS 100', fn() => $k->smembers('s:100'), fn() => apcu_fetch('s:100'), 10, '<= 1.5'],
+    ['ZRANGE 100', fn() => $k->zrange('z:100', 0, -1), fn() => apcu_fetch('z:100'), 10, '<= 1.5'],
+    ['MGET 100', fn() => $k->mget($keys), fn() => apcu_fetch($keys), 10, '<= 1'],
 ];
-printf("%-14s %10s %10s %7s %7s\n", 'hit', 'kelvo us', 'apcu us', 'ratio', 'bound');
-foreach ($rows as [$name, $kelvo, $apcu, $bound]) {
-    $a = best($kelvo, $ops, $rounds);
-    $b = best($apcu, $ops, $rounds);
-    printf("%-14s %10.3f %10.3f %7.2f %7.2f\n", $name, $a, $b, $a / $b, $bound);
+printf("%-14s %10s %10s %7s %11s %7s\n", 'hit', 'kelvo us', 'apcu us', 'ratio', 'spread', 'bound');
+foreach ($rows as [$name, $kelvo, $apcu, $cost, $goal]) {
+    $us = rounds(['k' => $kelvo, 'a' => $apcu], max(1, intdiv($ops, $cost)), $rounds);
+    $s = Report::pair("hit $name", 'apcu_fetch', 'us', $us['k'], $us['a'], $goal);
+    printf("%-14s %10.3f %10.3f %7.2f %11s %7s\n", $name, $s['kelvo'], $s['peer_value'], $s['ratio'],
+           Report::spread($s), substr($goal, 3));
 }
 
 // A miss: GETRANGE of a key whose whole value the cache never holds, against the same call uncached.
 $missOps = max(1, intdiv($ops, 20));
-$miss = best(fn() => $k->getrange('miss', 0, 1), $missOps, $rounds);
-$uncached = best(fn() => $plain->getrange('miss', 0, 1), $missOps, $rounds);
-$redis = best(fn() => $p->getRange('miss', 0, 1), $missOps, $rounds);
-printf("miss: %.3f us, uncached %.3f us (+%.3f us; bound 1.5), redis extension %.3f us\n", $miss, $uncached,
-       $miss - $uncached, $redis);
+$us = rounds(['miss' => fn() => $k->getrange('miss', 0, 1), 'uncached' => fn() => $plain->getrange('miss', 0, 1),
+              'redis' => fn() => $p->getRange('miss', 0, 1)], $missOps, $rounds);
+$s = Report::pair('miss, GETRANGE', 'uncached call', 'us', $us['miss'], $us['uncached'], 'diff <= 1.5');
+printf("miss: %.3f us, uncached %.3f us (+%.3f us; bound 1.5), redis extension %.3f us\n", $s['kelvo'],
+       $s['peer_value'], Report::median(array_map(fn($a, $b) => $a - $b, $us['miss'], $us['uncached'])),
+       Report::median($us['redis']));
 
 // One hot key: eight processes at once against one, and against APCu's eight in the same run.
-// Median microseconds per read of eight forked workers, started together; `$make` runs in the child.
-function eightWorkers(callable $make, int $ops, int $rounds): array
+// Microseconds per read of each of eight forked workers that read together until one deadline;
+// `$make` runs in the child.
+function eightWorkers(callable $make, float $seconds): array
 {
     $pipes = [];
     for ($w = 0; $w < 8; $w++) {
@@ -81,17 +102,26 @@ function eightWorkers(callable $make, int $ops, int $rounds): array
         if (pcntl_fork() === 0) {
             fclose($mine);
             $read = $make();
-            $read();
-            fgets($theirs);
-            fwrite($theirs, best($read, $ops, $rounds) . "\n");
+            timed($read, 1000);
+            $end = (int) fgets($theirs);
+            $start = hrtime(true);
+            $reads = 0;
+            do {
+                for ($i = 0; $i < 1000; $i++) {
+                    $read();
+                }
+                $reads += 1000;
+            } while (($now = hrtime(true)) < $end);
+            fwrite($theirs, ($now - $start) / $reads / 1e3 . "\n");
             exit(0);
         }
         fclose($theirs);
         $pipes[] = $mine;
     }
     usleep(200000);
+    $end = hrtime(true) + (int) (($seconds + 0.01) * 1e9);
     foreach ($pipes as $s) {
-        fwrite($s, "go\n");
+        fwrite($s, "$end\n");
     }
     $each = [];
     foreach ($pipes as $s) {
@@ -103,28 +133,50 @@ function eightWorkers(callable $make, int $ops, int $rounds): array
     return $each;
 }
 
-$single = best(fn() => $k->get('b:100'), $ops, $rounds);
-$each = eightWorkers(function () use ($port) {
-    $c = new Kelvo\Kelvo('127.0.0.1', $port);
-    return fn() => $c->get('b:100');
-}, $ops, $rounds);
-$apcuEach = eightWorkers(fn() => fn() => apcu_fetch('b:100'), $ops, $rounds);
+$sides = [
+    'kelvo' => function () use ($port) {
+        $c = new Kelvo\Kelvo('127.0.0.1', $port);
+        return fn() => $c->get('b:100');
+    },
+    'apcu' => fn() => fn() => apcu_fetch('b:100'),
+    // Each lookup counts a read in the endpoint's sketch, which a process adds to the shared cells
+    // a batch at a time.
+    'adaptive' => function () use ($port) {
+        $c = new Kelvo\Kelvo('127.0.0.1', $port);
+        $c->setOption(Kelvo\Kelvo::OPT_ADAPTIVE_CACHE, ['width' => 4096, 'depth' => 4, 'minEvents' => 0, 'minRatio' => 0.0]);
+        return fn() => $c->get('b:100');
+    },
+];
+$single = [];
+$each = array_fill_keys(array_keys($sides), []);
+$oneRead = fn() => $k->get('b:100');
+$singleOps = max(1000, (int) ($seconds * 1e6 / max(timed($oneRead, 10000), 0.01)));
+for ($r = 0; $r < $rounds; $r++) {
+    $single[] = timed($oneRead, $singleOps);
+    foreach ($r % 2 ? array_reverse($sides) : $sides as $who => $make) {
+        $each[$who][] = eightWorkers($make, $seconds);
+    }
+}
 // On a machine with as many cores as workers, anything else running lands on one of them: the
 // slowest worker shows that, the median the read path's own cost.
-$median = ($each[3] + $each[4]) / 2;
-$apcuMedian = ($apcuEach[3] + $apcuEach[4]) / 2;
-printf("hot key: one process %.3f us, eight processes %.3f us each (median; ratio %.2f; bound 1.3), slowest %.3f us (ratio %.2f)\n",
-       $single, $median, $median / $single, $each[7], $each[7] / $single);
-printf("hot key, eight processes: apcu %.3f us each (median); kelvo over apcu %.2f\n", $apcuMedian,
-       $median / $apcuMedian);
-
-// The same eight readers with the adaptive cache on: each lookup counts a read in the endpoint's
-// sketch, which a process adds to the shared cells a batch at a time.
-$adaptiveEach = eightWorkers(function () use ($port) {
-    $c = new Kelvo\Kelvo('127.0.0.1', $port);
-    $c->setOption(Kelvo\Kelvo::OPT_ADAPTIVE_CACHE, ['width' => 4096, 'depth' => 4, 'minEvents' => 0, 'minRatio' => 0.0]);
-    return fn() => $c->get('b:100');
-}, $ops, $rounds);
-$adaptiveMedian = ($adaptiveEach[3] + $adaptiveEach[4]) / 2;
-printf("hot key, eight processes, adaptive cache on: %.3f us each (median; over one process %.2f); kelvo over apcu %.2f\n",
-       $adaptiveMedian, $adaptiveMedian / $single, $adaptiveMedian / $apcuMedian);
+$median = fn(array $w) => ($w[3] + $w[4]) / 2;
+$aggregate = fn(array $w) => array_sum(array_map(fn($us) => 1e6 / $us, $w));
+$rate = fn(array $us) => array_map(fn($v) => 1e6 / $v, $us);
+$alone = $rate($single);
+$reader = Report::pair('hot key, each of 8 readers over one alone', 'one reader', 'op/s',
+                       $rate(array_map($median, $each['kelvo'])), $alone, '>= 0.85');
+$slowest = Report::pair('hot key, slowest of 8 readers over one alone', 'one reader', 'op/s',
+                        $rate(array_map(fn($w) => $w[7], $each['kelvo'])), $alone);
+$overApcu = Report::pair("hot key, 8 readers over APCu's 8", "apcu's 8", 'op/s', array_map($aggregate, $each['kelvo']),
+                         array_map($aggregate, $each['apcu']), '>= 10');
+$adaptive = Report::pair("hot key, 8 readers, adaptive cache on, over APCu's 8", "apcu's 8", 'op/s',
+                         array_map($aggregate, $each['adaptive']), array_map($aggregate, $each['apcu']));
+$adaptiveReader = Report::pair('hot key, each of 8 readers, adaptive cache on, over one alone', 'one reader', 'op/s',
+                               $rate(array_map($median, $each['adaptive'])), $alone);
+printf("hot key: one process %.3f us, eight processes %.3f us each (median; kept %.2f of one, %s; bound 0.85), slowest %.3f us (kept %.2f)\n",
+       Report::median($single), 1 / $reader['kelvo'] * 1e6, $reader['ratio'], Report::spread($reader),
+       1 / $slowest['kelvo'] * 1e6, $slowest['ratio']);
+printf("hot key, eight processes: apcu %.3f us each (median); kelvo's eight read %.2f times as much as apcu's (%s; bound 10)\n",
+       Report::median(array_map($median, $each['apcu'])), $overApcu['ratio'], Report::spread($overApcu));
+printf("hot key, eight processes, adaptive cache on: %.3f us each (median; kept %.2f of one); %.2f times apcu's eight (%s)\n",
+       1 / $adaptiveReader['kelvo'] * 1e6, $adaptiveReader['ratio'], $adaptive['ratio'], Report::spread($adaptive));

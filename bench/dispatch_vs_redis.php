@@ -1,14 +1,23 @@
 <?php
 // kelvo against the `redis` extension on the same server, in one process: seven rounds of
-// each row, alternating clients, checking that both return the same values. Prints the
-// throughput and CPU time per operation of each client and kelvo's ratios.
+// each row, the two clients alternating within a round, checking that both return the same
+// values. Prints the throughput and CPU time per operation of each client (medians of the
+// rounds) and kelvo's ratios, with the spread of the throughput ratio over the rounds. kelvo
+// runs with its defaults, so its reads are answered from the shared cache; with --uncached
+// they go to the server as the extension's do. --rows adds JSON lines for scripts/bench.
 //   php -n -d extension=igbinary -d extension=msgpack -d extension=redis \
-//       -d extension=modules/kelvo.so bench/dispatch_vs_redis.php [port] [operations]
-$port = (int) ($argv[1] ?? 6379);
-$ops = (int) ($argv[2] ?? 200000);
-$rounds = 7;
+//       -d extension=modules/kelvo.so bench/dispatch_vs_redis.php [port] [operations] [--uncached] [--rounds=N]
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$port = (int) ($args[0] ?? 6379);
+$ops = (int) ($args[1] ?? 200000);
+$rounds = (int) ($flags['rounds'] ?? 7);
+$uncached = isset($flags['uncached']);
 
 $k = new Kelvo\Kelvo('127.0.0.1', $port);
+if ($uncached) {
+    $k->setOption(Kelvo\Kelvo::OPT_USE_CACHE, false);
+}
 $p = new Redis();
 $p->connect('127.0.0.1', $port);
 $k->flushdb();
@@ -49,21 +58,27 @@ function measure(callable $row, $client, int $ops): array
     return [(hrtime(true) - $wall) / 1e9, cpu() - $cpu];
 }
 
-printf("%-12s %12s %12s %10s %10s %7s %7s\n", 'row', 'kelvo op/s', 'redis op/s', 'kelvo us', 'redis us', 'tput', 'cpu');
+echo $uncached ? "kelvo's shared cache off\n" : "kelvo with its defaults: reads from the shared cache\n";
+printf("%-12s %12s %12s %10s %10s %7s %11s %7s\n", 'row', 'kelvo op/s', 'redis op/s', 'kelvo us', 'redis us', 'tput',
+       'spread', 'cpu');
 foreach ($rows as $name => $row) {
     if ($row($k) !== $row($p)) {
         echo "$name: results differ\n";
         continue;
     }
-    $t = ['k' => [0, 0], 'p' => [0, 0]];
+    $rate = ['k' => [], 'p' => []];
+    $cpu = ['k' => [], 'p' => []];
     for ($r = 0; $r < $rounds; $r++) {
-        foreach (['k' => $k, 'p' => $p] as $who => $client) {
-            [$wall, $cpu] = measure($row, $client, $ops);
-            $t[$who][0] += $wall;
-            $t[$who][1] += $cpu;
+        foreach ($r % 2 ? ['p' => $p, 'k' => $k] : ['k' => $k, 'p' => $p] as $who => $client) {
+            [$wall, $used] = measure($row, $client, $ops);
+            $rate[$who][] = $ops / $wall;
+            $cpu[$who][] = $used / $ops * 1e6;
         }
     }
-    $n = $ops * $rounds;
-    printf("%-12s %12.0f %12.0f %10.2f %10.2f %7.2f %7.2f\n", $name, $n / $t['k'][0], $n / $t['p'][0],
-           $t['k'][1] / $n * 1e6, $t['p'][1] / $n * 1e6, $t['p'][0] / $t['k'][0], $t['p'][1] / $t['k'][1]);
+    $label = ($uncached ? 'uncached ' : 'cached ') . $name;
+    $s = Report::pair($label, 'redis ext', 'op/s', $rate['k'], $rate['p'], $uncached ? '>= 1' : '');
+    $kc = Report::median($cpu['k']);
+    $pc = Report::median($cpu['p']);
+    printf("%-12s %12.0f %12.0f %10.2f %10.2f %7.2f %11s %7.2f\n", $name, $s['kelvo'], $s['peer_value'], $kc, $pc,
+           $s['ratio'], Report::spread($s), $pc / max($kc, 1e-9));
 }

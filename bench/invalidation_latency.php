@@ -9,11 +9,15 @@
 // with 8 (one per server), report when their script starts; the difference of the medians of
 // send -> user code over 7 links is the cost per link.
 // Starts 8 redis-servers and php-fpm (php8.2-fpm, 11 static workers) on free loopback ports; the
-// FastCGI connections are kept open so each stays with the worker that accepted it.
-//   php -n -d extension=modules/kelvo.so bench/invalidation_latency.php [writes] [requests]
-$writes = (int) ($argv[1] ?? 2000);
-$requests = (int) ($argv[2] ?? 5000);
-$module = realpath(__DIR__ . '/../modules/kelvo.so');
+// FastCGI connections are kept open so each stays with the worker that accepted it. The spread of
+// each figure is that of five rounds, consecutive fifths of the writes or requests. --rows adds JSON
+// lines for scripts/bench; --module=PATH loads another build than modules/kelvo.so.
+//   php -n -d extension=modules/kelvo.so bench/invalidation_latency.php [writes] [requests] [--module=PATH]
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$writes = (int) ($args[0] ?? 2000);
+$requests = (int) ($args[1] ?? 5000);
+$module = realpath($flags['module'] ?? __DIR__ . '/../modules/kelvo.so');
 $dir = sys_get_temp_dir() . '/kelvo-bench-' . getmypid();
 @mkdir($dir);
 
@@ -256,9 +260,15 @@ for ($n = 1; $n <= $writes; $n++) {
     // The old value stopped being served between the last old read and the first new one.
     $latency[] = (max($lastOld, $t0) - $t0) / 1e3;
 }
-printf("write -> no worker serves the old value (8 idle holders, %d writes): median %.1f µs, p99 %.1f µs, max %.1f µs%s\n",
-       count($latency), percentile($latency, 0.5), percentile($latency, 0.99), max($latency),
-       $late ? ", $late probes got neither value (" . implode('; ', array_keys($errors)) . ')' : '');
+/* The rounds' own values of a figure: the samples cut into five consecutive parts. */
+$fifths = fn(array $samples, callable $figure) => array_map($figure, array_chunk($samples, (int) ceil(count($samples) / 5)));
+$p50 = Report::alone('invalidation, write -> old value gone, p50', 'us',
+                     $fifths($latency, fn($v) => percentile($v, 0.5)), '<= 150', percentile($latency, 0.5));
+$p99 = Report::alone('invalidation, write -> old value gone, p99', 'us',
+                     $fifths($latency, fn($v) => percentile($v, 0.99)), '<= 1000', percentile($latency, 0.99));
+printf("write -> no worker serves the old value (8 idle holders, %d writes): median %.1f µs (%s), p99 %.1f µs (%s), max %.1f µs%s\n",
+       count($latency), $p50['kelvo'], Report::spread($p50, '%.1f'), $p99['kelvo'], Report::spread($p99, '%.1f'),
+       max($latency), $late ? ", $late probes got neither value (" . implode('; ', array_keys($errors)) . ')' : '');
 
 // Request start with nothing pending: one worker with 1 pooled link, another with 8.
 $one = new Fcgi($fpmPort, "$dir/worker.php");
@@ -276,6 +286,9 @@ for ($i = 0; $i < $requests; $i++) {
 }
 $m1 = percentile($starts[1], 0.5);
 $m8 = percentile($starts[8], 0.5);
-printf("request start, send -> user code (%d requests): 1 pooled link %.1f µs, 8 pooled links %.1f µs, per link %.2f µs\n",
-       $requests, $m1, $m8, ($m8 - $m1) / 7);
-
+$perLink = Report::alone('request start, per pooled link', 'us',
+                         array_map(fn($a, $b) => (percentile($b, 0.5) - percentile($a, 0.5)) / 7,
+                                   array_chunk($starts[1], (int) ceil($requests / 5)),
+                                   array_chunk($starts[8], (int) ceil($requests / 5))), '', ($m8 - $m1) / 7);
+printf("request start, send -> user code (%d requests): 1 pooled link %.1f µs, 8 pooled links %.1f µs, per link %.2f µs (%s)\n",
+       $requests, $m1, $m8, $perLink['kelvo'], Report::spread($perLink));

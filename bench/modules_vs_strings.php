@@ -4,10 +4,13 @@
 // the same document through the json serializer (the same encoding work) and against SET of a
 // 1 KiB string (no encoding at all), and FT.SEARCH with ten options against a GET whose key is as
 // long as the search's arguments. Each row's user+system CPU of this process per call, five rounds
-// alternating rows; the target is a ratio of at most 1 against the peer of the same work.
-//   php -n -d extension=modules/kelvo.so -d kelvo.maxmemory=0 bench/modules_vs_strings.php [calls]
-$calls = (int) ($argv[1] ?? 20000);
-$rounds = 5;
+// alternating rows; medians of the rounds and the spread of the ratios. The target is a ratio of
+// at most 1 against the peer of the same work. --rows adds JSON lines for scripts/bench.
+//   php -n -d extension=modules/kelvo.so -d kelvo.maxmemory=0 bench/modules_vs_strings.php [calls] [--rounds=N]
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$calls = (int) ($args[0] ?? 20000);
+$rounds = (int) ($flags['rounds'] ?? 5);
 
 $document = ['title' => str_repeat('t', 200), 'tags' => array_fill(0, 20, 'tag'), 'body' => str_repeat('b', 600),
              'n' => 12345, 'f' => 1.5];
@@ -44,7 +47,7 @@ function cpu(): float
 }
 
 $k = new Kelvo\Kelvo('127.0.0.1', $port);
-$spent = array_fill_keys(array_keys($rows), 0.0);
+$spent = array_fill_keys(array_keys($rows), []);
 for ($r = 0; $r < $rounds; $r++) {
     foreach ($rows as $name => [, $serializer, $call]) {
         $k->setOption(Kelvo\Kelvo::OPT_SERIALIZER, $serializer);
@@ -53,17 +56,22 @@ for ($r = 0; $r < $rounds; $r++) {
         for ($i = 0; $i < $calls; $i++) {
             $call($k);
         }
-        $spent[$name] += cpu() - $start;
+        $spent[$name][] = (cpu() - $start) / $calls * 1e6;
     }
 }
-$perCall = fn($name) => $spent[$name] / ($rounds * $calls) * 1e6;
 printf("%-22s %10s\n", 'row', 'CPU us/call');
 foreach ($rows as $name => $row) {
-    printf("%-22s %10.2f\n", $name, $perCall($name));
+    printf("%-22s %10.2f\n", $name, Report::median($spent[$name]));
 }
-printf("JSON.SET / SET document (json):  %.2f (target <= 1)\n", $perCall('JSON.SET 1 KiB') / $perCall('SET document (json)'));
-printf("JSON.SET / SET 1 KiB string:     %.2f (the document's encoding included)\n", $perCall('JSON.SET 1 KiB') / $perCall('SET 1 KiB string'));
-printf("FT.SEARCH / GET same size:       %.2f (target <= 1)\n", $perCall('FT.SEARCH 10 options') / $perCall('GET same size'));
+$ratios = [
+    ['JSON.SET 1 KiB', 'SET document (json)', '<= 1', 'JSON.SET / SET document (json):  %.2f (%s; target <= 1)'],
+    ['JSON.SET 1 KiB', 'SET 1 KiB string', '', "JSON.SET / SET 1 KiB string:     %.2f (%s; the document's encoding included)"],
+    ['FT.SEARCH 10 options', 'GET same size', '<= 1', 'FT.SEARCH / GET same size:       %.2f (%s; target <= 1)'],
+];
+foreach ($ratios as [$mine, $peer, $goal, $line]) {
+    $s = Report::pair("$mine, CPU", $peer, 'us', $spent[$mine], $spent[$peer], $goal);
+    printf("$line\n", $s['ratio'], Report::spread($s));
+}
 
 proc_terminate($server);
 proc_close($server);

@@ -1,18 +1,21 @@
 <?php
 // Pipelines of 1,000 commands, kelvo against the `redis` extension on one server, the shared
-// cache off: rounds of each row, alternating clients, both checked to return the same results.
-// Prints commands per second (median of the rounds) and kelvo's ratio. A last row runs the GET
-// pipeline on a caching client once all 1,000 keys are cached: its time against the uncached
-// pipeline's, and the bytes it sent (none are expected). Run it without kelvo.maxmemory=0 for
-// that row. With "writes" as the
-// third argument only kelvo's pipelines run, so that its socket writes can be counted:
+// cache off: rounds of each row, the clients alternating within a round, both checked to return
+// the same results. Prints commands per second (median of the rounds), kelvo's ratio and its
+// spread. A last row runs the GET pipeline on a caching client once all 1,000 keys are cached:
+// its time against the uncached pipeline's, whole and its exec alone, and the bytes it sent (none
+// are expected). Run it without kelvo.maxmemory=0 for that row. With "writes" as the third
+// argument only kelvo's pipelines run, so that its socket writes can be counted. --rows adds JSON
+// lines for scripts/bench.
 //   php -n -d extension=igbinary -d extension=msgpack -d extension=redis \
-//       -d extension=modules/kelvo.so bench/pipeline_vs_redis.php [port] [pipelines per round]
+//       -d extension=modules/kelvo.so bench/pipeline_vs_redis.php [port] [pipelines per round] [--rounds=N]
 //   strace -f -c -e trace=sendto,sendmsg,write php ... bench/pipeline_vs_redis.php PORT 1000 writes
-$port = (int) ($argv[1] ?? 6379);
-$pipelines = (int) ($argv[2] ?? 200);
-$writesOnly = ($argv[3] ?? '') === 'writes';
-$rounds = 9;
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$port = (int) ($args[0] ?? 6379);
+$pipelines = (int) ($args[1] ?? 200);
+$writesOnly = ($args[2] ?? '') === 'writes';
+$rounds = (int) ($flags['rounds'] ?? 9);
 $size = 1000;
 
 $k = new Kelvo\Kelvo('127.0.0.1', $port);
@@ -53,13 +56,7 @@ if ($writesOnly) {
 $p = new Redis();
 $p->connect('127.0.0.1', $port);
 
-function median(array $values): float
-{
-    sort($values);
-    return $values[intdiv(count($values), 2)];
-}
-
-printf("%-10s %14s %14s %7s\n", 'row', 'kelvo cmd/s', 'redis cmd/s', 'ratio');
+printf("%-10s %14s %14s %7s %11s\n", 'row', 'kelvo cmd/s', 'redis cmd/s', 'ratio', 'spread');
 foreach ($rows as $name => $row) {
     if ($row($k) !== $row($p)) {
         echo "$name: results differ\n";
@@ -67,7 +64,7 @@ foreach ($rows as $name => $row) {
     }
     $rates = ['k' => [], 'p' => []];
     for ($r = 0; $r < $rounds; $r++) {
-        foreach (['k' => $k, 'p' => $p] as $who => $client) {
+        foreach ($r % 2 ? ['p' => $p, 'k' => $k] : ['k' => $k, 'p' => $p] as $who => $client) {
             $start = hrtime(true);
             for ($i = 0; $i < $pipelines; $i++) {
                 $row($client);
@@ -75,9 +72,8 @@ foreach ($rows as $name => $row) {
             $rates[$who][] = $pipelines * $size / ((hrtime(true) - $start) / 1e9);
         }
     }
-    $kr = median($rates['k']);
-    $pr = median($rates['p']);
-    printf("%-10s %14.0f %14.0f %7.2f\n", $name, $kr, $pr, $kr / $pr);
+    $s = Report::pair("uncached pipeline $name", 'redis ext', 'cmd/s', $rates['k'], $rates['p'], '>= 1');
+    printf("%-10s %14.0f %14.0f %7.2f %11s\n", $name, $s['kelvo'], $s['peer_value'], $s['ratio'], Report::spread($s));
 }
 
 // The same GET pipeline from the shared cache: warm it until a whole pipeline sends nothing.
@@ -116,7 +112,7 @@ $timed = function ($c) use ($size) {
 $times = [];
 $sent = 0;
 for ($r = 0; $r < $rounds; $r++) {
-    foreach (['cached' => $cached, 'uncached' => $k] as $who => $client) {
+    foreach ($r % 2 ? ['uncached' => $k, 'cached' => $cached] : ['cached' => $cached, 'uncached' => $k] as $who => $client) {
         $before = $client->getBytes();
         $whole = $exec = 0;
         for ($i = 0; $i < $pipelines; $i++) {
@@ -124,17 +120,18 @@ for ($r = 0; $r < $rounds; $r++) {
             $whole += $w;
             $exec += $e;
         }
-        $times["$who whole"][] = $whole / $pipelines;
-        $times["$who exec"][] = $exec / $pipelines;
+        $times["$who whole"][] = $whole / $pipelines / 1e3;
+        $times["$who exec"][] = $exec / $pipelines / 1e3;
         if ($who === 'cached') {
             $sent += $client->getBytes()[0] - $before[0];
         }
     }
 }
-foreach (['whole', 'exec'] as $part) {
-    $ct = median($times["cached $part"]);
-    $ut = median($times["uncached $part"]);
-    printf("cached GET x1000, %-5s: %8.1f us, uncached %8.1f us, ratio %.3f (bound 0.25)\n", $part, $ct / 1e3,
-        $ut / 1e3, $ct / $ut);
+foreach (['whole' => '<= 0.25', 'exec' => '<= 0.03'] as $part => $goal) {
+    $s = Report::pair("cached pipeline GET x1000, $part", 'uncached', 'us', $times["cached $part"],
+                      $times["uncached $part"], $goal);
+    printf("cached GET x1000, %-5s: %8.1f us, uncached %8.1f us, ratio %.3f (%s; bound %s)\n", $part, $s['kelvo'],
+           $s['peer_value'], $s['ratio'], Report::spread($s, '%.3f'), substr($goal, 3));
 }
+Report::alone('cached pipeline GET x1000, bytes sent', 'B', [$sent], '<= 0');
 printf("cached GET x1000: bytes sent %d\n", $sent);

@@ -1,16 +1,19 @@
 <?php
 // A session cycle (open, read, write, close) through the "kelvo" save handler against the `redis`
 // extension's "redis" handler, on the same server in one process, unlocked and locked, with the
-// sessions in database 0 and in a database of their own: seven alternating rounds per row. The
-// redis handler runs as configured by default (a new connection per session) and with
-// `persistent=1` (its connection kept); kelvo keeps its shard links in its pool of persistent
-// links (kelvo.default_pconnect). Prints the time per cycle of each and kelvo's ratio to the
-// faster redis column.
+// sessions in database 0 and in a database of their own: seven rounds per row, the handlers taking
+// turns within a round. The redis handler runs as configured by default (a new connection per
+// session) and with `persistent=1` (its connection kept); kelvo keeps its shard links in its pool
+// of persistent links (kelvo.default_pconnect). Prints the time per cycle of each (medians of the
+// rounds) and kelvo's ratio to the faster redis column of each round, with its spread. --rows
+// adds JSON lines for scripts/bench.
 //   php -n -d extension=igbinary -d extension=msgpack -d extension=redis \
-//       -d extension=modules/kelvo.so bench/session_vs_redis.php [port] [cycles]
-$port = (int) ($argv[1] ?? 6379);
-$cycles = (int) ($argv[2] ?? 5000);
-$rounds = 7;
+//       -d extension=modules/kelvo.so bench/session_vs_redis.php [port] [cycles] [--rounds=N]
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$port = (int) ($args[0] ?? 6379);
+$cycles = (int) ($args[1] ?? 5000);
+$rounds = (int) ($flags['rounds'] ?? 7);
 ob_start();
 
 $server = "tcp://127.0.0.1:$port";
@@ -49,19 +52,26 @@ function measure(array $ini, int $cycles): float
     return (hrtime(true) - $start) / 1e3 / $cycles;
 }
 
-$lines = [sprintf("%-15s %10s %10s %12s %7s", 'row', 'kelvo us', 'redis us', 'redis pers', 'ratio')];
+$lines = [sprintf("%-15s %10s %10s %12s %7s %11s", 'row', 'kelvo us', 'redis us', 'redis pers', 'ratio', 'spread')];
+$json = [];
 foreach ($locking as $lockRow => $lockIni) {
     foreach ($databases as $dbRow => $query) {
-        $best = array_fill_keys(array_keys($handlers), INF);
+        $times = array_fill_keys(array_keys($handlers), []);
+        $order = array_keys($handlers);
         for ($r = 0; $r < $rounds; $r++) {
-            foreach ($handlers as $who => $ini) {
-                $best[$who] = min($best[$who], measure($ini($query) + $lockIni, $cycles));
+            foreach ($order as $who) {
+                $times[$who][] = measure($handlers[$who]($query) + $lockIni, $cycles);
             }
+            $order = array_reverse($order);
         }
-        $peer = min($best['redis'], $best['redis pers']);
-        $lines[] = sprintf("%-15s %10.1f %10.1f %12.1f %7.2f", "$lockRow $dbRow", $best['kelvo'], $best['redis'],
-                           $best['redis pers'], $best['kelvo'] / $peer);
+        $peer = array_map('min', $times['redis'], $times['redis pers']);
+        ob_start();
+        $s = Report::pair("session cycle, $lockRow, $dbRow", 'redis ext', 'us', $times['kelvo'], $peer, '<= 1');
+        $json[] = ob_get_clean();
+        $lines[] = sprintf("%-15s %10.1f %10.1f %12.1f %7.2f %11s", "$lockRow $dbRow", $s['kelvo'],
+                           Report::median($times['redis']), Report::median($times['redis pers']), $s['ratio'],
+                           Report::spread($s));
     }
 }
 ob_end_clean();
-echo implode("\n", $lines), "\n";
+echo implode('', $json), implode("\n", $lines), "\n";

@@ -1,15 +1,20 @@
 <?php
 // Kelvo\Table against APCu (php8.2-apcu) in the same process: get and set of a 100-byte string
-// and of a small array, seven rounds each, alternating; then eight forked processes reading one
-// key for a fixed time. Prints operations per second and kelvo's ratios (time per operation of
-// kelvo over APCu's: below 1 kelvo is faster; for the processes, kelvo's throughput over APCu's).
-//   php -n -d extension=apcu -d apc.enable_cli=1 -d apc.shm_size=64M \
-//       -d extension=modules/kelvo.so -d kelvo.maxmemory=64M bench/table_vs_apcu.php [operations] [processes]
+// and of a small array, seven rounds each, the two taking turns within a round; then eight forked
+// processes reading one key for a fixed time (--seconds, 2 by default), kelvo's and APCu's in turn,
+// three rounds. Prints operations per second (medians of the rounds) and kelvo's ratios with their
+// spread (time per operation of kelvo over APCu's: below 1 kelvo is faster; for the processes,
+// kelvo's throughput over APCu's). --rows adds JSON lines for scripts/bench.
+//   php -n -d extension=apcu -d apc.enable_cli=1 -d apc.shm_size=64M -d extension=modules/kelvo.so \
+//       -d kelvo.maxmemory=64M bench/table_vs_apcu.php [operations] [processes] [--rounds=N] [--seconds=S]
 use Kelvo\Table;
 
-$ops = (int) ($argv[1] ?? 1000000);
-$processes = (int) ($argv[2] ?? 8);
-$rounds = 7;
+require __DIR__ . '/inc/report.php';
+$args = Report::args($argv, $flags);
+$ops = (int) ($args[0] ?? 1000000);
+$processes = (int) ($args[1] ?? 8);
+$rounds = (int) ($flags['rounds'] ?? 7);
+$seconds = (float) ($flags['seconds'] ?? 2.0);
 if (!function_exists('apcu_fetch') || !apcu_enabled()) {
     fwrite(STDERR, "APCu is not loaded and enabled (-d extension=apcu -d apc.enable_cli=1)\n");
     exit(1);
@@ -59,28 +64,31 @@ function timed(string $row, int $ops, string $string, array $array): float
     return (hrtime(true) - $start) / 1e9;
 }
 
-printf("%-16s %14s %14s %8s\n", 'operation', 'kelvo op/s', 'apcu op/s', 'ratio');
+printf("%-16s %14s %14s %8s %11s\n", 'operation', 'kelvo op/s', 'apcu op/s', 'ratio', 'spread');
 foreach (['get 100 B', 'set 100 B', 'get array', 'set array'] as $what) {
-    $best = ['kelvo' => INF, 'apcu' => INF];
+    $time = ['kelvo' => [], 'apcu' => []];
     for ($r = 0; $r < $rounds; $r++) {
-        foreach (['kelvo', 'apcu'] as $who) {
-            $best[$who] = min($best[$who], timed("$who $what", $ops, $string, $array));
+        foreach ($r % 2 ? ['apcu', 'kelvo'] : ['kelvo', 'apcu'] as $who) {
+            $time[$who][] = timed("$who $what", $ops, $string, $array) / $ops * 1e6;
         }
     }
-    printf("%-16s %14.0f %14.0f %8.2f\n", $what, $ops / $best['kelvo'], $ops / $best['apcu'],
-           $best['kelvo'] / $best['apcu']);
+    $s = Report::pair("Table $what", 'apcu', 'us', $time['kelvo'], $time['apcu'], '<= 1');
+    printf("%-16s %14.0f %14.0f %8.2f %11s\n", $what, 1e6 / $s['kelvo'], 1e6 / $s['peer_value'], $s['ratio'],
+           Report::spread($s));
 }
 
-/* Reads of one key in $processes forked processes for two seconds: total reads per second. */
-function parallel(string $who, int $processes): float
+/* Reads of one key in $processes forked processes, all reading over the same $seconds: total reads per second. */
+function parallel(string $who, int $processes, float $seconds): float
 {
-    $seconds = 2.0;
     $pipes = [];
+    $start = hrtime(true) + 200000000 + $processes * 20000000; // once every process is forked
+    $end = $start + (int) ($seconds * 1e9);
     for ($p = 0; $p < $processes; $p++) {
         [$parentEnd, $childEnd] = stream_socket_pair(STREAM_PF_UNIX, STREAM_SOCK_STREAM, STREAM_IPPROTO_IP);
         if (pcntl_fork() === 0) {
+            fclose($parentEnd);
             $reads = 0;
-            $end = hrtime(true) + (int) ($seconds * 1e9);
+            time_nanosleep(0, max(0, $start - hrtime(true)));
             if ($who === 'kelvo') {
                 do {
                     for ($i = 0; $i < 1000; $i++) Table::get('string');
@@ -95,6 +103,8 @@ function parallel(string $who, int $processes): float
             fwrite($childEnd, (string) $reads);
             exit(0);
         }
+        // The parent's copy would keep the pipe open past the child's exit.
+        fclose($childEnd);
         $pipes[] = $parentEnd;
     }
     $total = 0;
@@ -106,7 +116,12 @@ function parallel(string $who, int $processes): float
     return $total / $seconds;
 }
 
-$k = parallel('kelvo', $processes);
-$a = parallel('apcu', $processes);
-printf("%-16s %14.0f %14.0f %8.2f   (%d processes reading one key; ratio: kelvo over apcu)\n", 'parallel get', $k,
-       $a, $k / $a, $processes);
+$rates = ['kelvo' => [], 'apcu' => []];
+for ($r = 0; $r < 3; $r++) {
+    foreach ($r % 2 ? ['apcu', 'kelvo'] : ['kelvo', 'apcu'] as $who) {
+        $rates[$who][] = parallel($who, $processes, $seconds);
+    }
+}
+$s = Report::pair("Table get, $processes processes on one key", 'apcu', 'op/s', $rates['kelvo'], $rates['apcu'], '>= 1');
+printf("%-16s %14.0f %14.0f %8.2f %11s   (%d processes reading one key; ratio: kelvo over apcu)\n", 'parallel get',
+       $s['kelvo'], $s['peer_value'], $s['ratio'], Report::spread($s), $processes);

@@ -1,0 +1,117 @@
+<?php
+// Pages per second under php-fpm, the figure a user sees: a page of N reads of 1 KiB values (N = 50
+// and 2,000), served by a static pool whose master loads the module, under a fixed number of
+// requests in flight from our own FastCGI load generator. Three pools, each with its own modules
+// and OPcache (unless --no-opcache): kelvo with its defaults (its reads answered from the shared cache once the first
+// pages have filled it), the `redis` extension with pconnect, and APCu (apcu_fetch of the same
+// values, stored by a first request). Rounds of a fixed time, the three pools taking turns within
+// each round; prints the medians of the rounds, kelvo's ratios and their spread. The goal: kelvo
+// ahead of APCu at N = 2,000 and at least level at N = 50. Starts a redis-server and the pools on
+// free loopback ports. --rows adds JSON lines for scripts/bench; --module=PATH loads another build
+// than modules/kelvo.so.
+//   php -n bench/fpm_pages.php [--module=PATH] [--workers=4] [--in-flight=8] [--rounds=5] [--seconds=2] [--no-opcache]
+require __DIR__ . '/inc/report.php';
+require __DIR__ . '/inc/fpm.php';
+$args = Report::args($argv, $flags);
+$module = realpath($flags['module'] ?? __DIR__ . '/../modules/kelvo.so');
+$workers = (int) ($flags['workers'] ?? 4);
+$inFlight = (int) ($flags['in-flight'] ?? 8);
+$rounds = (int) ($flags['rounds'] ?? 5);
+$seconds = (float) ($flags['seconds'] ?? 2.0);
+$sizes = [50, 2000];
+if ($module === false) {
+    exit("no module at " . ($flags['module'] ?? 'modules/kelvo.so') . " (bash scripts/build)\n");
+}
+
+$redisPort = freePort();
+$server = proc_open(['redis-server', '--port', (string) $redisPort, '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no'],
+                    [0 => ['file', '/dev/null', 'r'], 1 => ['file', '/dev/null', 'w'], 2 => ['file', '/dev/null', 'w']],
+                    $pipes);
+register_shutdown_function(function () use ($server) {
+    proc_terminate($server, SIGTERM);
+    proc_close($server);
+});
+waitPort($redisPort, fn() => 'redis-server did not start');
+
+$page = <<<'PHP'
+<?php
+$n = (int) $_GET['n'];
+$port = (int) $_GET['port'];
+$bytes = 0;
+switch ($_GET['with']) {
+    case 'kelvo':
+        $c = new Kelvo\Kelvo('127.0.0.1', $port);
+        for ($i = 0; $i < $n; $i++) {
+            $bytes += strlen($c->get("page:$i"));
+        }
+        break;
+    case 'redis':
+        $c = new Redis();
+        $c->pconnect('127.0.0.1', $port);
+        for ($i = 0; $i < $n; $i++) {
+            $bytes += strlen($c->get("page:$i"));
+        }
+        break;
+    case 'apcu':
+        for ($i = 0; $i < $n; $i++) {
+            $bytes += strlen(apcu_fetch("page:$i"));
+        }
+        break;
+    case 'apcu-store':
+        for ($i = 0; $i < $n; $i++) {
+            apcu_store("page:$i", str_repeat(chr(97 + $i % 26), 1024));
+        }
+        break;
+}
+echo $bytes;
+PHP;
+
+$value = fn(int $i) => str_repeat(chr(97 + $i % 26), 1024);
+$writer = stream_socket_client("tcp://127.0.0.1:$redisPort");
+for ($i = 0; $i < max($sizes); $i++) {
+    $v = $value($i);
+    fwrite($writer, "*3\r\n$3\r\nSET\r\n$" . strlen("page:$i") . "\r\npage:$i\r\n$1024\r\n$v\r\n");
+    fgets($writer);
+}
+
+$opcache = isset($flags['no-opcache']) ? [] : ['zend_extension=opcache', 'opcache.enable=1'];
+$pools = [
+    'kelvo' => new FpmPool($page, $workers, [...$opcache, "extension=$module"]),
+    'apcu' => new FpmPool($page, $workers, [...$opcache, 'extension=apcu']),
+    'redis' => new FpmPool($page, $workers, [...$opcache, 'extension=igbinary', 'extension=msgpack', 'extension=redis']),
+];
+$pools['apcu']->request('with=apcu-store&n=' . max($sizes));
+foreach ($pools as $who => $pool) {
+    // Each worker's first pages fill its caches and links; a page's body is the bytes it read.
+    $pool->load("with=$who&n=" . max($sizes) . "&port=$redisPort", $inFlight, 0.5, '');
+    $got = $pool->request("with=$who&n=" . max($sizes) . "&port=$redisPort");
+    if ($got !== (string) (max($sizes) * 1024)) {
+        exit("the $who page read " . var_export($got, true) . ' bytes, not ' . max($sizes) * 1024 . "\n" . $pool->log());
+    }
+}
+
+printf("php-fpm, %d static workers%s, %d requests in flight, %d rounds of %.1f s\n", $workers,
+       $opcache ? ' with OPcache' : ', no OPcache', $inFlight, $rounds, $seconds);
+printf("%-8s %12s %12s %12s %9s %11s %9s %11s\n", 'reads', 'kelvo pg/s', 'apcu pg/s', 'redis pg/s', '/apcu', 'spread',
+       '/redis', 'spread');
+foreach ($sizes as $n) {
+    $rates = array_fill_keys(array_keys($pools), []);
+    $failed = 0;
+    $order = array_keys($pools);
+    for ($r = 0; $r < $rounds; $r++) {
+        foreach ($order as $who) {
+            [$rate, $failures] = $pools[$who]->load("with=$who&n=$n&port=$redisPort", $inFlight, $seconds,
+                                                    (string) ($n * 1024));
+            $rates[$who][] = $rate;
+            $failed += $failures;
+        }
+        $order = [...array_slice($order, 1), $order[0]];
+    }
+    $apcu = Report::pair("php-fpm page of $n reads of 1 KiB", 'apcu', 'pages/s', $rates['kelvo'], $rates['apcu'],
+                         $n >= 2000 ? '> 1' : '>= 1');
+    $redis = Report::pair("php-fpm page of $n reads of 1 KiB", 'redis pconnect', 'pages/s', $rates['kelvo'],
+                          $rates['redis'], '>= 1');
+    printf("%-8d %12.0f %12.0f %12.0f %9.2f %11s %9.2f %11s%s\n", $n, $apcu['kelvo'], $apcu['peer_value'],
+           $redis['peer_value'], $apcu['ratio'], Report::spread($apcu), $redis['ratio'], Report::spread($redis),
+           $failed ? "  ($failed pages failed)" : '');
+}
