@@ -48,6 +48,9 @@ struct Arena {
         rdb *set;
         if (!ep || kelvoCacheAttach(ep, &lease, &set) != KELVO_ATTACH_DONE)
             abort();
+        /* As a holder whose idle link the signal reader watches: its entries stay servable however
+         * long the bench runs without a drain. */
+        kelvoLeaseMarkArmed(lease);
         for (size_t i = 0; i < count; i++) {
             keys.push_back("user:session:" + std::to_string(i));
             rk *v = rkStringKeyAlloc(keys.back().data(), keys.back().size(), KELVO_KEY_FULL);
