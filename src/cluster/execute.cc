@@ -347,21 +347,8 @@ Queueing queueOnNode(const Road &road, zend_long idx, bool asking, kelvoQuerySet
 /* A reply the command admits, turned into its value with the node's settings. */
 void finishReply(const Road &road, robj *ro, kelvoQuerySet *rqs, rrc *req, kelvoReply *reply, zval *out)
 {
-    if (req->cmd == REDIS_CMD_WATCH)
-        ro->connState |= kelvoConnStateWatch;
-    else if (req->cmd == REDIS_CMD_UNWATCH)
-        ro->connState &= ~kelvoConnStateWatch;
-    const kelvoCommandInfo *row = road.row;
-    if (row->type == KELVO_CMDTYPE_STANDARD) {
-        kelvoQuerySetFromRrc(rqs, req);
-        if (row->std.keysFn)
-            row->std.keysFn(rqs, req);
-    } else {
-        kelvoCacheReply(rqs, ro, row->cached.chkFn, row->cached.putFn, reply);
-    }
     zval_ptr_dtor(out);
-    kelvoReturnReply(row, rqs, ro, reply, out);
-    kelvoReplyFree(reply);
+    kelvoAcceptReply(out, ro, road.row, rqs, req, reply);
     if (Z_ISREF_P(out)) {
         zval value;
         ZVAL_COPY(&value, Z_REFVAL_P(out));
