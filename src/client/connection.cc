@@ -583,7 +583,7 @@ void claimContext(robj *ro)
 }
 
 /* Connect and handshake from a closed link; an I/O or EOF failure of the handshake gets one new connect. */
-int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool *thrown)
+int connectAndHello(robj *ro, uint32_t wanted, pid_t pid)
 {
     if (ro->link.state == KELVO_LINK_NONE) {
         if (kelvoLinkConnect(&ro->link, &ro->info, pid) != 0) {
@@ -610,7 +610,6 @@ int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool *thrown)
             }
         }
     }
-    *thrown = EG(exception) != nullptr;
     return -1;
 }
 
@@ -756,115 +755,209 @@ int selectWanted(robj *ro)
     return kelvoSelectDB(&ro->link, &ro->info, ro->info.db, &ro->lastError, ro->opts.flags);
 }
 
-} // namespace
+/* The steps of readying a link; each names the next. */
+enum class SyncStep {
+    Settings,  /* the object has connection settings and no batch being read */
+    Inherited, /* a broken link, or one of the parent process, is closed */
+    Claim,     /* the link is the object's; a queued batch asks nothing more */
+    Connect,   /* connect and handshake up to the wanted state */
+    Upkeep,    /* the wanted database, the cache's attachment, poll and server facts */
+    Reconnect, /* a new connection when upkeep failed, after the client's back-off */
+    Periodic,  /* the shared cache's periodic tasks */
+    Fail,      /* the error thrown (unless quiet), the link closed with its error kept */
+    Ready,
+    Refused,
+};
 
-int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
+/* One readying of a link: everything its steps read and change. */
+struct Sync {
+    robj *ro;
+    uint32_t wanted;
+    bool quiet;
+    bool batch; /* a transaction or pipeline lives on the link: when that goes, the batch fails with it */
+    pid_t pid;
+    uint64_t now;
+    int attempt; /* reconnects so far */
+    uint64_t previousDelay;
+};
+
+SyncStep settings(Sync &s)
 {
-    if (kelvoRefuseWhileReading(ro, quiet)) {
-        return -1;
+    robj *ro = s.ro;
+    if (kelvoRefuseWhileReading(ro, s.quiet)) {
+        return SyncStep::Refused;
     }
     if (ro->info.type < 0) {
-        if (!quiet) {
+        if (!s.quiet) {
             kelvoThrowException(KELVO_ERR_IO, "Not connected");
         }
-        return -1;
+        return SyncStep::Refused;
     }
     ro->it = nullptr;
-    pid_t pid = currentPid();
+    s.pid = currentPid();
+    s.batch = (ro->mode & (kelvoModeMulti | kelvoModePipeline)) != 0;
+    return SyncStep::Inherited;
+}
 
+/* A link that failed is closed, keeping its error for the next report. */
+void closeBroken(robj *ro)
+{
     kelvoLink &link = ro->link;
-    /* A batch lives on its connection: when that goes, the batch fails with it. */
-    bool batch = (ro->mode & (kelvoModeMulti | kelvoModePipeline)) != 0;
+    kelvoLinkErrorSet(&link, link.ctx);
+    uint32_t err = link.err;
+    char errstr[sizeof link.errstr];
+    memcpy(errstr, link.errstr, sizeof errstr);
+    kelvoListenersDrop(ro);
+    kelvoLinkFree(&link);
+    kelvoFreeCallbacks(ro);
+    ro->connState = 0;
+    link.err = err;
+    memcpy(link.errstr, errstr, sizeof errstr);
+}
+
+SyncStep inherited(Sync &s)
+{
+    robj *ro = s.ro;
+    kelvoLink &link = ro->link;
     if (link.ctx && !link.ctx->err && owesStrayReplies(ro)) {
         kelvoLogNotice("%s:%d LINK - %llu replies owed to a request cut short, closing (fd: %d)", KELVO_LOG_SITE,
                        static_cast<unsigned long long>(link.ctx->owed), link.ctx->fd);
         redisSetError(link.ctx, REDIS_ERR_OTHER, "Replies of a request cut short are still on their way");
     }
     if (link.ctx && link.ctx->err) {
-        kelvoLinkErrorSet(&link, link.ctx);
-        uint32_t err = link.err;
-        char errstr[sizeof link.errstr];
-        memcpy(errstr, link.errstr, sizeof errstr);
-        kelvoListenersDrop(ro);
-        kelvoLinkFree(&link);
-        kelvoFreeCallbacks(ro);
-        ro->connState = 0;
-        link.err = err;
-        memcpy(link.errstr, errstr, sizeof errstr);
-        if (batch) {
-            return syncFail(ro, quiet);
-        }
-    } else if (link.ctx && link.pid != pid) {
-        kelvoLogDebug("%s:%d PID:  New kelvoLink PID (%ld -> %ld)", KELVO_LOG_SITE, long(link.pid), long(pid));
+        closeBroken(ro);
+        return s.batch ? SyncStep::Fail : SyncStep::Claim;
+    }
+    if (link.ctx && link.pid != s.pid) {
+        kelvoLogDebug("%s:%d PID:  New kelvoLink PID (%ld -> %ld)", KELVO_LOG_SITE, long(link.pid), long(s.pid));
         /* The cached database belongs to the parent: forgotten, not released. */
         link.rdb = nullptr;
         link.lease = 0;
         kelvoLinkFree(&link);
         kelvoFreeCallbacks(ro);
         ro->connState = 0;
-        if (batch) {
+        if (s.batch) {
             link.err = REDIS_ERR_OTHER;
             snprintf(link.errstr, sizeof link.errstr, "The batch belongs to the parent process's connection");
-            return syncFail(ro, quiet);
+            return SyncStep::Fail;
         }
     }
+    return SyncStep::Claim;
+}
 
+SyncStep claim(Sync &s)
+{
+    robj *ro = s.ro;
+    kelvoLink &link = ro->link;
     if (link.ctx) {
         claimContext(ro);
     }
     /* Queueing into a batch asks nothing of the link, nor of the clock: upkeep waits for the batch's end. */
-    if (batch && link.ctx && wanted <= link.state && link.state == KELVO_LINK_READY && ro->info.db == link.db) {
-        return 0;
+    if (s.batch && link.ctx && s.wanted <= link.state && link.state == KELVO_LINK_READY && ro->info.db == link.db) {
+        return SyncStep::Ready;
     }
-    uint64_t now = ro->syncTime = nowMicros();
-    if (wanted > link.state) {
-        bool thrown = false;
-        if (connectAndHello(ro, wanted, pid, &thrown) != 0) {
-            return syncFail(ro, quiet);
-        }
-        if (ro->listenerEndpoint && !(link.key && zend_string_equals(link.key, ro->listenerEndpoint))) {
-            /* Listeners hear the server they were registered for, not another one. */
-            kelvoListenersDrop(ro);
-        }
-        if (link.state < KELVO_LINK_READY) {
-            cachePeriodic(now);
-            return 0;
-        }
-    } else if (link.state < KELVO_LINK_READY) {
-        cachePeriodic(now);
-        return 0;
+    s.now = ro->syncTime = nowMicros();
+    if (s.wanted > link.state) {
+        return SyncStep::Connect;
     }
+    return link.state < KELVO_LINK_READY ? SyncStep::Periodic : SyncStep::Upkeep;
+}
 
-    uint64_t previousDelay = 0;
-    for (int attempt = 0;; attempt++) {
-        int selected = selectWanted(ro);
-        if (selected == 1) {
-            return quiet ? (zend_clear_exception(), -1) : -1;
-        }
-        if (selected == 0 && cacheUpkeep(ro, now) == 0) {
-            cachePeriodic(now);
-            return 0;
-        }
-        if (ro->connState || (ro->mode & (kelvoModeMulti | kelvoModePipeline))) {
-            /* A new connection would drop the WATCH or the batch unseen: the caller learns it was lost. */
-            kelvoFreeCallbacks(ro);
-            return syncFail(ro, quiet);
-        }
-        if (attempt > 0) {
-            /* The first reconnect goes at once; later ones wait the client's back-off. */
-            previousDelay = kelvoBackoff(&ro->opts.retry.backoff, previousDelay, uint32_t(attempt));
-            kelvoBackoffWait(previousDelay);
-        }
-        if (link.ctx && link.ctx->err) {
-            kelvoLinkErrorSet(&link, link.ctx);
-        }
-        if (kelvoLinkReconnect(&link, &ro->info) != 0 || hello(ro) != 0) {
-            return syncFail(ro, quiet);
-        }
-        if (ro->opts.retry.maxRetries >= 0 && attempt >= ro->opts.retry.maxRetries) {
-            return syncFail(ro, quiet);
-        }
+SyncStep connect(Sync &s)
+{
+    robj *ro = s.ro;
+    kelvoLink &link = ro->link;
+    if (connectAndHello(ro, s.wanted, s.pid) != 0) {
+        return SyncStep::Fail;
     }
+    if (ro->listenerEndpoint && !(link.key && zend_string_equals(link.key, ro->listenerEndpoint))) {
+        /* Listeners hear the server they were registered for, not another one. */
+        kelvoListenersDrop(ro);
+    }
+    return link.state < KELVO_LINK_READY ? SyncStep::Periodic : SyncStep::Upkeep;
+}
+
+SyncStep upkeep(Sync &s)
+{
+    robj *ro = s.ro;
+    int selected = selectWanted(ro);
+    if (selected == 1) {
+        if (s.quiet) {
+            zend_clear_exception();
+        }
+        return SyncStep::Refused;
+    }
+    if (selected == 0 && cacheUpkeep(ro, s.now) == 0) {
+        return SyncStep::Periodic;
+    }
+    if (ro->connState || (ro->mode & (kelvoModeMulti | kelvoModePipeline))) {
+        /* A new connection would drop the WATCH or the batch unseen: the caller learns it was lost. */
+        kelvoFreeCallbacks(ro);
+        return SyncStep::Fail;
+    }
+    return SyncStep::Reconnect;
+}
+
+SyncStep reconnect(Sync &s)
+{
+    robj *ro = s.ro;
+    kelvoLink &link = ro->link;
+    if (s.attempt > 0) {
+        /* The first reconnect goes at once; later ones wait the client's back-off. */
+        s.previousDelay = kelvoBackoff(&ro->opts.retry.backoff, s.previousDelay, uint32_t(s.attempt));
+        kelvoBackoffWait(s.previousDelay);
+    }
+    if (link.ctx && link.ctx->err) {
+        kelvoLinkErrorSet(&link, link.ctx);
+    }
+    if (kelvoLinkReconnect(&link, &ro->info) != 0 || hello(ro) != 0) {
+        return SyncStep::Fail;
+    }
+    if (ro->opts.retry.maxRetries >= 0 && s.attempt >= ro->opts.retry.maxRetries) {
+        return SyncStep::Fail;
+    }
+    s.attempt++;
+    return SyncStep::Upkeep;
+}
+
+SyncStep takeSyncStep(SyncStep step, Sync &s)
+{
+    switch (step) {
+    case SyncStep::Settings:
+        return settings(s);
+    case SyncStep::Inherited:
+        return inherited(s);
+    case SyncStep::Claim:
+        return claim(s);
+    case SyncStep::Connect:
+        return connect(s);
+    case SyncStep::Upkeep:
+        return upkeep(s);
+    case SyncStep::Reconnect:
+        return reconnect(s);
+    case SyncStep::Periodic:
+        cachePeriodic(s.now);
+        return SyncStep::Ready;
+    case SyncStep::Fail:
+        syncFail(s.ro, s.quiet);
+        return SyncStep::Refused;
+    case SyncStep::Ready:
+    case SyncStep::Refused:
+        break;
+    }
+    kelvoUnreachable();
+}
+
+} // namespace
+
+int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
+{
+    Sync s{ro, wanted, quiet, false, 0, 0, 0, 0};
+    SyncStep step = SyncStep::Settings;
+    while (step != SyncStep::Ready && step != SyncStep::Refused) {
+        step = takeSyncStep(step, s);
+    }
+    return step == SyncStep::Ready ? 0 : -1;
 }
 
 bool kelvoTimeoutArgumentValid(double seconds) { return !std::isnan(seconds) && seconds <= 2147483647.0; }
