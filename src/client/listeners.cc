@@ -2,6 +2,7 @@
 #include "client/listeners.h"
 
 #include "cache/patterns.h"
+#include "client/endpoint.h"
 #include "client/connection.h"
 #include "client/event.h"
 #include "runtime/exception.h"

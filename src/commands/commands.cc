@@ -4,6 +4,8 @@
 #include "client/client.h"
 #include "commands/cmdroles.h"
 #include "commands/commands.h"
+#include "client/settings.h"
+#include "client/endpoint.h"
 #include "client/connection.h"
 #include "cache/attach.h"
 #include "cache/keylease.h"
