@@ -432,7 +432,7 @@ SyncStep claim(Sync &s)
     return link.state < KELVO_LINK_READY ? SyncStep::Periodic : SyncStep::Upkeep;
 }
 
-SyncStep connect(Sync &s)
+SyncStep connectLink(Sync &s)
 {
     robj *ro = s.ro;
     kelvoLink &link = ro->link;
@@ -499,7 +499,7 @@ SyncStep takeSyncStep(SyncStep step, Sync &s)
     case SyncStep::Claim:
         return claim(s);
     case SyncStep::Connect:
-        return connect(s);
+        return connectLink(s);
     case SyncStep::Upkeep:
         return upkeep(s);
     case SyncStep::Reconnect:
@@ -557,14 +557,6 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
     *outInfo = info;
     *outLink = link;
     return 0;
-}
-
-int kelvoAppendCommand(robj *ro, rrc *req)
-{
-    kelvoAssert(ro != NULL);
-    kelvoAssert(req != NULL && req->buffer.c != NULL);
-    kelvoRespCmdFinish(req);
-    return redisAppendFormattedCommand(ro->link.ctx, kelvoRespCmdData(req), kelvoRespCmdLen(req)) == REDIS_OK ? 0 : -1;
 }
 
 void kelvoThrowLinkFailure(robj *ro)

@@ -15,7 +15,6 @@
 #define KELVO_CONNECTION_H
 
 #include "client/object.h"
-#include "wire/command.h"
 
 #include <cstdint>
 
@@ -47,9 +46,6 @@ void kelvoHelloErrorCb(void *target, kelvoReply *reply);
 /* Throws the link's last failure (its own code and text, or the TLS context's). */
 void kelvoLinkThrowExceptionEx(const kelvoLink *link, const char *file, int line);
 #define kelvoLinkThrowException(link) kelvoLinkThrowExceptionEx((link), __FILE__, __LINE__)
-
-/* Appends the finished request to the link's output buffer, unsent. 0, or -1 when the buffer refuses it. */
-int kelvoAppendCommand(robj *ro, rrc *req);
 
 /*
  * A failed link: its error thrown (unless an exception is pending), the link closed with its

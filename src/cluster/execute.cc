@@ -500,7 +500,7 @@ Step cache(Walk &w)
     return Step::Done;
 }
 
-Step send(Walk &w)
+Step sendOnNode(Walk &w)
 {
     const kelvoCommandInfo *row = w.road.row;
     robj *ro = w.node();
@@ -610,7 +610,7 @@ Step take(Step step, Walk &w)
     case Step::Cache:
         return cache(w);
     case Step::Send:
-        return send(w);
+        return sendOnNode(w);
     case Step::Answer:
         return answer(w);
     case Step::NodeLost:
