@@ -5,10 +5,6 @@
 #include "client/guard.h"
 #include "runtime/fatal.h"
 
-zend_class_entry *kelvo_event_ce;
-zend_class_entry *kelvo_event_invalidated_ce;
-zend_class_entry *kelvo_event_flushed_ce;
-
 zend_object_handlers kelvo_event_object_handlers;
 
 void kelvoEventFreeObject(zend_object *object)

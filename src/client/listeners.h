@@ -1,8 +1,9 @@
 /*
- * Event listeners of client objects (listen, onInvalidated, onFlushed, dispatchEvents): each
- * object's listener table, the process's registry of the objects that have listeners (by the
- * identity of the server their link talks to), the process's list of events waiting for
- * delivery, and the calls into PHP.
+ * Event listeners of client objects: each object's listener table, the process's registry of
+ * the objects that have listeners (by the identity of the server their link talks to), the
+ * process's list of events waiting for delivery, and the calls into PHP. The methods that
+ * register them on a readied link (listen, onInvalidated, onFlushed, dispatchEvents) are in
+ * listener_methods.cc.
  *
  * Events come from two places: the client's own writes (the delete roles call
  * kelvoInvalidationCb) and this process's shared invalidation queue, which the invalidation

@@ -20,6 +20,8 @@
 #include "runtime/optflags.h"
 #include "link/link.h"
 #include "pack/pack.h"
+#include "runtime/fatal.h"
+#include "wire/command.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -204,6 +206,15 @@ bool kelvoRefuseWhileReading(const robj *ro, bool quiet = false);
 constexpr uint64_t kelvoModeBatch = kelvoModeMulti | kelvoModePipeline;
 
 static inline bool kelvoInBatch(const robj *ro) { return (ro->mode & kelvoModeBatch) != 0; }
+
+/* Finishes the request and appends it to the link's output buffer, unsent. 0, or -1 when the buffer refuses it. */
+static inline int kelvoAppendCommand(robj *ro, rrc *req)
+{
+    kelvoAssert(ro != NULL);
+    kelvoAssert(req != NULL && req->buffer.c != NULL);
+    kelvoRespCmdFinish(req);
+    return redisAppendFormattedCommand(ro->link.ctx, kelvoRespCmdData(req), kelvoRespCmdLen(req)) == REDIS_OK ? 0 : -1;
+}
 
 /*
  * One option: 0 applied, -1 refused (with an E_WARNING where the option has a message, or a

@@ -1,9 +1,6 @@
-/* Publish and subscribe: the subscribe family, its loop, push routing and the callbacks. */
+/* Publish and subscribe: the subscriptions' records, the routing of pushes with the callbacks, and the requests of the subscribe family with their answers. */
 #include "client/pubsub.h"
 
-#include "client/client.h"
-#include "client/connection.h"
-#include "client/listeners.h"
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
@@ -17,7 +14,6 @@ extern "C" {
 #include <poll.h>
 
 #include <cstring>
-#include <type_traits>
 
 /* A subscribe-family request sent and not yet answered. */
 struct kelvoSubscribeWait {
@@ -34,30 +30,28 @@ namespace {
 
 enum : uint32_t { kChannels = 0, kPatterns = 1, kShardChannels = 2 };
 
-struct FamilyRow {
-    int cmd;
-    uint32_t table;
-    bool subscribe;
-};
-
-constexpr FamilyRow kFamily[] = {
+constexpr kelvoSubscribeFamily kFamily[] = {
     {REDIS_CMD_SUBSCRIBE, kChannels, true},       {REDIS_CMD_UNSUBSCRIBE, kChannels, false},
     {REDIS_CMD_PSUBSCRIBE, kPatterns, true},      {REDIS_CMD_PUNSUBSCRIBE, kPatterns, false},
     {REDIS_CMD_SSUBSCRIBE, kShardChannels, true}, {REDIS_CMD_SUNSUBSCRIBE, kShardChannels, false},
 };
 
-const FamilyRow &familyOf(int cmd)
+} // namespace
+
+const kelvoSubscribeFamily &kelvoSubscribeFamilyOf(int cmd)
 {
-    for (const FamilyRow &row : kFamily) {
+    for (const kelvoSubscribeFamily &row : kFamily) {
         if (row.cmd == cmd)
             return row;
     }
     kelvoPanic("Non-subscribe family of commands passed");
 }
 
+namespace {
+
 int unsubscribeCommand(uint32_t table)
 {
-    for (const FamilyRow &row : kFamily) {
+    for (const kelvoSubscribeFamily &row : kFamily) {
         if (row.table == table && !row.subscribe)
             return row.cmd;
     }
@@ -66,7 +60,7 @@ int unsubscribeCommand(uint32_t table)
 
 int subscribeCommand(uint32_t table)
 {
-    for (const FamilyRow &row : kFamily) {
+    for (const kelvoSubscribeFamily &row : kFamily) {
         if (row.table == table && row.subscribe)
             return row.cmd;
     }
@@ -103,7 +97,9 @@ kelvoFcallContext *copyContext(const kelvoFcallContext *from)
     return to;
 }
 
-void freeContext(kelvoFcallContext *context)
+} // namespace
+
+void kelvoFcallContextFree(kelvoFcallContext *context)
 {
     if (!context)
         return;
@@ -112,6 +108,8 @@ void freeContext(kelvoFcallContext *context)
         OBJ_RELEASE(context->object);
     efree(context);
 }
+
+namespace {
 
 /* A parsed publish/subscribe push. */
 struct Message {
@@ -155,7 +153,7 @@ bool parseMessage(const kelvoReply *push, Message *m)
     const zend_string *kind = e[0]->v.str;
     if (push->elements != 3 || kelvoStringToRedisCmd(&cmd, ZSTR_VAL(kind), ZSTR_LEN(kind)) != 0)
         return false;
-    for (const FamilyRow &row : kFamily) {
+    for (const kelvoSubscribeFamily &row : kFamily) {
         if (row.cmd != cmd)
             continue;
         m->confirmation = true;
@@ -276,7 +274,7 @@ void handle(robj *ro, kelvoReply *push, kelvoFcallContext *context)
 {
     Message m;
     if (ro->link.state < KELVO_LINK_READY) {
-        freeContext(context);
+        kelvoFcallContextFree(context);
         releasePush(push);
         return;
     }
@@ -299,12 +297,13 @@ void handle(robj *ro, kelvoReply *push, kelvoFcallContext *context)
     }
     if (tablesEmpty(ro))
         ro->mode &= ~kelvoModeSubscribed;
-    freeContext(context);
+    kelvoFcallContextFree(context);
     releasePush(push);
 }
 
-/* Handles the held pushes, oldest first; those a callback adds meanwhile join the end. */
-int replayHeld(robj *ro)
+} // namespace
+
+int kelvoSubscribeReplayHeld(robj *ro)
 {
     int handled = 0;
     while (!inCallback(ro) && !EG(exception)) {
@@ -322,6 +321,8 @@ int replayHeld(robj *ro)
     }
     return handled;
 }
+
+namespace {
 
 /* Counted now, handled in order: after the running callback, or at once. */
 void receive(robj *ro, kelvoReply *push)
@@ -385,17 +386,14 @@ int await(robj *ro, kelvoSubscribeWait *wait)
     return wait->awaiting == 0 && !wait->refusal && !wait->linkFailed ? 0 : -1;
 }
 
-/* Outcomes of a subscribe-family request. */
-enum class Answer { Confirmed, Refused, LinkFailed };
+} // namespace
 
-/* Sends `req` (built, not finished) and reads until it is answered. A refusal's error reply is
- * left in *refusal for the caller. Reports nothing. */
-Answer sendAndAwait(robj *ro, rrc *req, uint32_t table, bool subscribe, kelvoFcallContext *context,
-                    kelvoReply **refusal)
+kelvoSubscribeAnswer kelvoSubscribeRequest(robj *ro, rrc *req, uint32_t table, bool subscribe,
+                                           kelvoFcallContext *context, kelvoReply **refusal)
 {
     *refusal = nullptr;
     if (kelvoAppendCommand(ro, req) != 0 || redisBufferWriteAll(ro->link.ctx) != REDIS_OK)
-        return Answer::LinkFailed;
+        return kelvoSubscribeAnswer::LinkFailed;
     ro->link.lastUse = kelvoNowMicros();
     /* In request memory, not on the stack: a fatal error in a callback may leave it linked. */
     auto *wait = static_cast<kelvoSubscribeWait *>(emalloc(sizeof(kelvoSubscribeWait)));
@@ -405,26 +403,15 @@ Answer sendAndAwait(robj *ro, rrc *req, uint32_t table, bool subscribe, kelvoFca
     else
         ro->waitHead = wait;
     ro->waitTail = wait;
-    Answer answer = Answer::Confirmed;
+    kelvoSubscribeAnswer answer = kelvoSubscribeAnswer::Confirmed;
     if (await(ro, wait) != 0)
-        answer = wait->refusal ? Answer::Refused : Answer::LinkFailed;
+        answer = wait->refusal ? kelvoSubscribeAnswer::Refused : kelvoSubscribeAnswer::LinkFailed;
     *refusal = wait->refusal;
     efree(wait);
     return answer;
 }
 
-/* The refusal of a request is its caller's error: thrown or recorded as any server error. */
-void reportRefusal(robj *ro, int cmd, kelvoReply *refusal)
-{
-    if (refusal->type == KELVO_REPLY_ERROR) {
-        const zend_string *text = refusal->v.str;
-        kelvoHandleErrorText(&ro->lastError, ro->opts.flags, ZSTR_VAL(text), ZSTR_LEN(text));
-    } else {
-        kelvoReportWrongType(&ro->lastError, ro->opts.flags, kelvoReplyTypeToString(refusal),
-                             kelvoCommandStrings[cmd].name, kelvoCommandStrings[cmd].len);
-    }
-    kelvoReplyFree(refusal);
-}
+namespace {
 
 /* Names of `table` the server may hold: the table's and those of confirmations still held. */
 void knownNames(robj *ro, uint32_t table, HashTable *names)
@@ -443,8 +430,9 @@ void knownNames(robj *ro, uint32_t table, HashTable *names)
     }
 }
 
-/* A bare unsubscribe names what it covers, so that its confirmations can be counted. */
-void appendKnownNames(robj *ro, uint32_t table, rrc *req)
+} // namespace
+
+void kelvoSubscribeAppendKnownNames(robj *ro, uint32_t table, rrc *req)
 {
     HashTable names;
     zend_hash_init(&names, 8, nullptr, nullptr, 0);
@@ -455,18 +443,22 @@ void appendKnownNames(robj *ro, uint32_t table, rrc *req)
     zend_hash_destroy(&names);
 }
 
+namespace {
+
 void dropHeld(robj *ro)
 {
     while (kelvoPushNode *node = ro->pushqHead) {
         ro->pushqHead = node->next;
         releasePush(node->reply);
-        freeContext(node->context);
+        kelvoFcallContextFree(node->context);
         efree(node);
     }
     ro->pushqTail = nullptr;
 }
 
-void leaveSubscribeMode(robj *ro)
+} // namespace
+
+void kelvoLeaveSubscribeMode(robj *ro)
 {
     zend_hash_clean(&ro->channels);
     zend_hash_clean(&ro->patterns);
@@ -476,37 +468,7 @@ void leaveSubscribeMode(robj *ro)
     ro->mode &= ~kelvoModeSubscribed;
 }
 
-/* After a broken loop with OPT_RESTORE_PUBSUB: a new connection with every subscription again. */
-bool restore(robj *ro)
-{
-    if (!(ro->opts.flags & kelvoOptRestorePubsub))
-        return false;
-    dropHeld(ro);
-    kelvoListenersDrop(ro);
-    kelvoLinkFree(&ro->link);
-    uint64_t subscribed = ro->mode & kelvoModeSubscribed;
-    ro->mode &= ~kelvoModeSubscribed;
-    bool ok = kelvoSyncObject(ro, KELVO_LINK_READY, true) == 0;
-    ro->mode |= subscribed;
-    for (uint32_t table = kChannels; ok && table <= kShardChannels; table++) {
-        if (zend_hash_num_elements(tableOf(ro, table)) == 0)
-            continue;
-        rrc req{};
-        kelvoRespCmdInitCmd(&req, 0, subscribeCommand(table));
-        zend_string *name;
-        ZEND_HASH_FOREACH_STR_KEY(tableOf(ro, table), name) { kelvoRespCmdCatZStr(&req, name); }
-        ZEND_HASH_FOREACH_END();
-        kelvoReply *refusal = nullptr;
-        ok = sendAndAwait(ro, &req, table, true, nullptr, &refusal) == Answer::Confirmed;
-        kelvoReplyFree(refusal);
-        kelvoRespCmdRelease(&req);
-    }
-    return ok;
-}
-
-/* Takes every complete reply the reader holds: invalidations applied at once, the rest held.
- * How many, or -1 when the reader failed. */
-int takeBuffered(robj *ro)
+int kelvoSubscribeTakeBuffered(robj *ro)
 {
     redisContext *c = ro->link.ctx;
     for (int taken = 0;; taken++) {
@@ -519,64 +481,29 @@ int takeBuffered(robj *ro)
     }
 }
 
-/* The subscribe loop: runs the callbacks until no subscription is left. */
-void subscribeLoop(zval *return_value, robj *ro)
+bool kelvoResubscribe(robj *ro)
 {
-    for (;;) {
-        if (EG(exception)) {
-            /* exit() in a callback: the subscriptions are left when the object is released. */
-            RETVAL_FALSE;
-            return;
-        }
-        redisContext *c = ro->link.ctx;
-        if (c && !c->err) {
-            /* Every buffered invalidation is applied before a callback can read the cache. */
-            ro->opts.flags |= kelvoOptInSubscribeCallback;
-            int taken = takeBuffered(ro);
-            ro->opts.flags &= static_cast<uint16_t>(~kelvoOptInSubscribeCallback);
-            if (taken >= 0) {
-                /* Callbacks may leave replies in the reader (a command's read takes what follows
-                 * its reply): look there again before waiting on the socket. */
-                int handled = replayHeld(ro);
-                if (!(ro->mode & kelvoModeSubscribed))
-                    break;
-                c = ro->link.ctx;
-                if (c && !c->err && (taken > 0 || handled > 0 || redisBufferRead(c) == REDIS_OK))
-                    continue;
-            }
-        } else if (!(ro->mode & kelvoModeSubscribed)) {
-            break; /* a callback left every subscription and closed the link */
-        }
-        if (EG(exception) || !restore(ro)) {
-            kelvoThrowLinkFailure(ro);
-            leaveSubscribeMode(ro);
-            RETVAL_FALSE;
-            return;
-        }
+    bool ok = true;
+    for (uint32_t table = kChannels; ok && table <= kShardChannels; table++) {
+        if (zend_hash_num_elements(tableOf(ro, table)) == 0)
+            continue;
+        rrc req{};
+        kelvoRespCmdInitCmd(&req, 0, subscribeCommand(table));
+        zend_string *name;
+        ZEND_HASH_FOREACH_STR_KEY(tableOf(ro, table), name) { kelvoRespCmdCatZStr(&req, name); }
+        ZEND_HASH_FOREACH_END();
+        kelvoReply *refusal = nullptr;
+        ok = kelvoSubscribeRequest(ro, &req, table, true, nullptr, &refusal) == kelvoSubscribeAnswer::Confirmed;
+        kelvoReplyFree(refusal);
+        kelvoRespCmdRelease(&req);
     }
-    leaveSubscribeMode(ro);
-    RETVAL_TRUE;
+    return ok;
 }
-
-/* Channel names from a PHP array, as one argument each, with the client's key prefix. */
-void appendNames(rrc *req, robj *ro, HashTable *names)
-{
-    zval *name;
-    ZEND_HASH_FOREACH_VAL(names, name)
-    {
-        zend_string *s = zval_get_string(name);
-        kelvoRespCmdCatKeyZStr(req, ro->opts.prefix, s);
-        zend_string_release(s);
-    }
-    ZEND_HASH_FOREACH_END();
-}
-
-} // namespace
 
 void kelvoFcallContextDtor(zval *zv)
 {
     if (Z_TYPE_P(zv) == IS_PTR)
-        freeContext(static_cast<kelvoFcallContext *>(Z_PTR_P(zv)));
+        kelvoFcallContextFree(static_cast<kelvoFcallContext *>(Z_PTR_P(zv)));
 }
 
 void kelvoPushCb(void *privdata, void *raw)
@@ -592,7 +519,7 @@ void kelvoPushCb(void *privdata, void *raw)
 void kelvoSubscribeCb(robj *ro, kelvoReply *push)
 {
     receive(ro, push);
-    replayHeld(ro);
+    kelvoSubscribeReplayHeld(ro);
 }
 
 void kelvoSubscribeDrainInvalidations(robj *ro)
@@ -603,7 +530,7 @@ void kelvoSubscribeDrainInvalidations(robj *ro)
     pollfd p{c->fd, POLLIN, 0};
     if (poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && redisBufferRead(c) != REDIS_OK)
         return;
-    takeBuffered(ro);
+    kelvoSubscribeTakeBuffered(ro);
 }
 
 bool kelvoEndSubscriptions(robj *ro)
@@ -617,10 +544,10 @@ bool kelvoEndSubscriptions(robj *ro)
     for (uint32_t table = kChannels; ok && table <= kShardChannels; table++) {
         rrc req{};
         kelvoRespCmdInitCmd(&req, 0, unsubscribeCommand(table));
-        appendKnownNames(ro, table, &req);
+        kelvoSubscribeAppendKnownNames(ro, table, &req);
         kelvoReply *refusal = nullptr;
         if (req.pos > 1)
-            ok = sendAndAwait(ro, &req, table, false, nullptr, &refusal) == Answer::Confirmed;
+            ok = kelvoSubscribeRequest(ro, &req, table, false, nullptr, &refusal) == kelvoSubscribeAnswer::Confirmed;
         kelvoReplyFree(refusal);
         kelvoRespCmdRelease(&req);
     }
@@ -629,110 +556,6 @@ bool kelvoEndSubscriptions(robj *ro)
     dropHeld(ro);
     ro->mode &= ~kelvoModeSubscribed;
     return ok;
-}
-
-void kelvoSubscribeCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
-{
-    robj *ro = kelvoGetObjectZVal(ZEND_THIS);
-    if (kelvoSyncObject(ro, KELVO_LINK_READY, false) != 0)
-        RETURN_FALSE;
-    if (kelvoInBatch(ro)) {
-        kelvoThrowException(KELVO_ERR_OTHER, "Cannot SUBSCRIBE inside MULTI/PIPELINE");
-        RETURN_FALSE;
-    }
-    kelvoSubscribeOn(INTERNAL_FUNCTION_PARAM_PASSTHRU, ro, cmd, nullptr);
-}
-
-void kelvoSubscribeOn(INTERNAL_FUNCTION_PARAMETERS, robj *ro, int cmd, zend_object *client)
-{
-    const FamilyRow &family = familyOf(cmd);
-    const kelvoCommandInfo *row = kelvoClientCommands.commandRow(cmd);
-    rrc req{};
-    kelvoRespCmdInitCmd(&req, 0, cmd);
-    if (row->std.respFn(execute_data, return_value, &req, ro) != 0 || EG(exception)) {
-        kelvoRespCmdRelease(&req);
-        RETURN_FALSE;
-    }
-    if (!family.subscribe && req.pos == 1)
-        appendKnownNames(ro, family.table, &req);
-    kelvoFcallContext *context = nullptr;
-    if (family.subscribe) {
-        kelvoReqDataKind kind;
-        context = static_cast<kelvoFcallContext *>(kelvoRespCmdTakeUserdata(&req, &kind).record);
-        if (context && client) {
-            context->object = client;
-            GC_ADDREF(client);
-        }
-    }
-    /* Inside a callback the running loop goes on; the call returns once its request is answered. */
-    bool nested = (ro->mode & kelvoModeSubscribed) != 0;
-    kelvoReply *refusal = nullptr;
-    Answer answer = sendAndAwait(ro, &req, family.table, family.subscribe, context, &refusal);
-    kelvoRespCmdRelease(&req);
-    freeContext(context);
-    if (answer == Answer::Refused)
-        reportRefusal(ro, cmd, refusal);
-    else if (answer == Answer::LinkFailed)
-        kelvoThrowLinkFailure(ro);
-    if (answer != Answer::Confirmed) {
-        if (!nested)
-            leaveSubscribeMode(ro);
-        RETURN_FALSE;
-    }
-    if (nested || !family.subscribe)
-        RETURN_TRUE;
-    subscribeLoop(return_value, ro);
-}
-
-/* -- catalogue roles of the subscribe family ------------------------------------------------------ */
-
-/* A role whose signature drifted from its slot would leave the row on its placeholder. */
-static_assert(std::is_same_v<decltype(&kelvoSubscribeRCmd), kelvoRespFn>);
-static_assert(std::is_same_v<decltype(&kelvoUnsubscribeRCmd), kelvoRespFn>);
-static_assert(std::is_same_v<decltype(&kelvoSubscribeReply), kelvoReplyFn>);
-
-int kelvoSubscribeRCmd(zend_execute_data *execute_data, zval *return_value, rrc *req, robj *ro)
-{
-    HashTable *channels;
-    zend_fcall_info fci = empty_fcall_info;
-    zend_fcall_info_cache fcc = empty_fcall_info_cache;
-    ZEND_PARSE_PARAMETERS_START(2, 2)
-    Z_PARAM_ARRAY_HT(channels)
-    Z_PARAM_FUNC(fci, fcc)
-    ZEND_PARSE_PARAMETERS_END_EX(return -1);
-    if (zend_hash_num_elements(channels) == 0) {
-        php_error_docref(nullptr, E_WARNING, "Must pass at least one channel name");
-        return -1;
-    }
-    appendNames(req, ro, channels);
-    auto *context = static_cast<kelvoFcallContext *>(emalloc(sizeof(kelvoFcallContext)));
-    context->fci = fci;
-    context->fcc = fcc;
-    context->object = nullptr;
-    Z_TRY_ADDREF(context->fci.function_name);
-    kelvoRespCmdSetRecord(req, context);
-    return 0;
-}
-
-int kelvoUnsubscribeRCmd(zend_execute_data *execute_data, zval *return_value, rrc *req, robj *ro)
-{
-    HashTable *channels = nullptr;
-    ZEND_PARSE_PARAMETERS_START(0, 1)
-    Z_PARAM_OPTIONAL
-    Z_PARAM_ARRAY_HT(channels)
-    ZEND_PARSE_PARAMETERS_END_EX(return -1);
-    if (!(ro->mode & kelvoModeSubscribed)) {
-        php_error_docref(nullptr, E_WARNING, "Not subscribed");
-        return -1;
-    }
-    if (channels)
-        appendNames(req, ro, channels);
-    return 0;
-}
-
-void kelvoSubscribeReply(zval *return_value, kelvoQuerySet *, robj *ro, kelvoReply *)
-{
-    subscribeLoop(return_value, ro);
 }
 
 void kelvoDropHeldPushes(robj *ro) { dropHeld(ro); }

@@ -1,8 +1,9 @@
 /*
- * Publish and subscribe: subscribe, psubscribe and ssubscribe with a PHP callback, their
- * unsubscribe counterparts, the subscribe loop that blocks while any subscription remains, and
- * the routing of every push a client's link receives (kelvoPushCb): invalidations to the shared
- * cache, everything else to the subscriptions.
+ * Publish and subscribe, the side a link needs: the routing of every push a client's link
+ * receives (kelvoPushCb: invalidations to the shared cache, everything else to the
+ * subscriptions, whose callbacks run from here), the requests of the subscribe family and the
+ * confirmations that answer them, and leaving every subscription when a link is given up. The
+ * methods and the loop that runs the callbacks stand on a readied link (subscribe.h).
  *
  * Owns: the three subscribe tables of a client object (callback contexts by channel name as
  * sent, prefix included), the pushes held back while a callback runs, and the record of each
@@ -65,9 +66,37 @@ void kelvoDropHeldPushes(robj *ro);
  */
 void kelvoExecuteInvalidation(kelvoEndpoint *ep, rdb *db, kelvoReply *reply);
 
-/* The subscribe family's roles on their command rows: the request builders and the formatter. */
-int kelvoSubscribeRCmd(zend_execute_data *execute_data, zval *return_value, rrc *req, robj *obj);
-int kelvoUnsubscribeRCmd(zend_execute_data *execute_data, zval *return_value, rrc *req, robj *obj);
-void kelvoSubscribeReply(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
+/* A command of the subscribe family: the table its names go to, and whether it subscribes. */
+struct kelvoSubscribeFamily {
+    int cmd;
+    uint32_t table;
+    bool subscribe;
+};
+/* The family row of `cmd`; fatal for a command outside the family. */
+const kelvoSubscribeFamily &kelvoSubscribeFamilyOf(int cmd);
+
+/* Releases a callable context (null: nothing). */
+void kelvoFcallContextFree(kelvoFcallContext *context);
+
+/* How the server answered a subscribe-family request. */
+enum class kelvoSubscribeAnswer { Confirmed, Refused, LinkFailed };
+/*
+ * Sends `req` (built, not finished) and reads until it is answered; the pushes met meanwhile are
+ * routed as ever. A refusal's error reply is left in *refusal for the caller. Reports nothing.
+ */
+kelvoSubscribeAnswer kelvoSubscribeRequest(robj *ro, rrc *req, uint32_t table, bool subscribe,
+                                           kelvoFcallContext *context, kelvoReply **refusal);
+/* A bare unsubscribe names what it covers, so that its confirmations can be counted. */
+void kelvoSubscribeAppendKnownNames(robj *ro, uint32_t table, rrc *req);
+/* Every name of every table subscribed again (a new connection after a broken loop): false when one was not confirmed. */
+bool kelvoResubscribe(robj *ro);
+
+/* Takes every complete reply the reader holds: invalidations applied at once, the rest held. How many, or -1 when the reader failed. */
+int kelvoSubscribeTakeBuffered(robj *ro);
+/* Handles the held pushes, oldest first (none while a callback runs); those a callback adds meanwhile join the end. How many. */
+int kelvoSubscribeReplayHeld(robj *ro);
+
+/* Forgets every subscription: tables emptied, held pushes dropped, waiting requests failed, the subscribed mode left. */
+void kelvoLeaveSubscribeMode(robj *ro);
 
 #endif

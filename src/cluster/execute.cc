@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 bool kelvoClusterSplitAddress(const char *addr, size_t len, size_t *hostLen, zend_long *port)
@@ -347,21 +348,8 @@ Queueing queueOnNode(const Road &road, zend_long idx, bool asking, kelvoQuerySet
 /* A reply the command admits, turned into its value with the node's settings. */
 void finishReply(const Road &road, robj *ro, kelvoQuerySet *rqs, rrc *req, kelvoReply *reply, zval *out)
 {
-    if (req->cmd == REDIS_CMD_WATCH)
-        ro->connState |= kelvoConnStateWatch;
-    else if (req->cmd == REDIS_CMD_UNWATCH)
-        ro->connState &= ~kelvoConnStateWatch;
-    const kelvoCommandInfo *row = road.row;
-    if (row->type == KELVO_CMDTYPE_STANDARD) {
-        kelvoQuerySetFromRrc(rqs, req);
-        if (row->std.keysFn)
-            row->std.keysFn(rqs, req);
-    } else {
-        kelvoCacheReply(rqs, ro, row->cached.chkFn, row->cached.putFn, reply);
-    }
     zval_ptr_dtor(out);
-    kelvoReturnReply(row, rqs, ro, reply, out);
-    kelvoReplyFree(reply);
+    kelvoAcceptReply(out, ro, road.row, rqs, req, reply);
     if (Z_ISREF_P(out)) {
         zval value;
         ZVAL_COPY(&value, Z_REFVAL_P(out));
@@ -372,192 +360,282 @@ void finishReply(const Road &road, robj *ro, kelvoQuerySet *rqs, rrc *req, kelvo
 
 void throwPlain(int code, const char *message) { kelvoThrowException(code, message); }
 
+/* A row with a routing callback names its node: no slot, no replica, no fresh topology moves it. */
+bool directed(const Road &road) { return road.route->callback != nullptr; }
+
+/* A read that a replica may serve and that may fail over to another node of its shard. */
+bool readonly(const Road &road) { return (road.route->flags & KELVO_CLUSTER_READONLY) != 0 && !directed(road); }
+
+/* The steps of one command's way through the cluster; each step names the next. */
+enum class Step {
+    Route,    /* the deadline kept, the node the slot names */
+    Ready,    /* the node's link readied; a read may move to a replica */
+    Queue,    /* inside the cluster's transaction: queued on the node */
+    Cache,    /* a cached read answered on the node */
+    Send,     /* the request sent, after ASKING when an ASK named the node */
+    Answer,   /* the node's reply followed, reported or made into the value */
+    NodeLost, /* the node could not be reached: another candidate or a fresh owner */
+    Done,
+};
+
+/* Where one command (or sub-command) is on its way: everything the steps read and change. */
+struct Walk {
+    const Road &road;
+    kelvoQuerySet *rqs;
+    rrc *req;
+    zval *out;
+    uint32_t slot; /* the slot it was routed by (meaningless for rows with a callback) */
+    zend_long idx; /* the node it goes to */
+    int hops = 0;  /* redirections and re-routes followed */
+    bool asking = false;
+    bool afterSend = false; /* the node was lost with the request sent: only what may run twice is resent */
+    kelvoClusterFailoverStrategy *strategy = nullptr;
+    kelvoReply *reply = nullptr; /* the node's answer, for Answer */
+    Outcome outcome = Outcome::Failed;
+
+    robj *node() const { return &road.cobj->node[idx]->ro; }
+};
+
+void dropStrategy(Walk &w)
+{
+    if (w.strategy)
+        kelvoClusterFreeFailoverStrategy(w.strategy);
+    w.strategy = nullptr;
+}
+
+/* The next candidate of the shard, when the cluster fails over: false when none is left. */
+bool failOver(Walk &w)
+{
+    kelvoClusterObject *cobj = w.road.cobj;
+    if (!w.strategy)
+        w.strategy = kelvoClusterGetFailoverStrategy(w.road.route, w.idx, cobj);
+    zend_long next;
+    if (kelvoClusterTryFailover(&next, w.strategy, cobj) != 0)
+        return false;
+    kelvoClusterDiscardFailedNodeLink(cobj->node[w.idx]);
+    w.idx = next;
+    return true;
+}
+
+/* A MOVED or ASK: the node it names, within the bound on redirections. */
+Step redirect(Walk &w, zend_long target, bool ask)
+{
+    dropStrategy(w);
+    if (++w.hops > kelvoClusterMaxRedirections) {
+        throwPlain(KELVO_ERR_REDIS, "Too many cluster redirections");
+        return Step::Done;
+    }
+    w.idx = target;
+    w.asking = ask;
+    return Step::Route;
+}
+
+Step route(Walk &w)
+{
+    kelvoClusterObject *cobj = w.road.cobj;
+    if (w.road.deadline && kelvoNowMicros() >= w.road.deadline) {
+        throwPlain(KELVO_ERR_IO, "Timed out attempting to find data in the correct node");
+        return Step::Done;
+    }
+    if (w.idx < 0 && !directed(w.road)) {
+        /* An uncovered slot: the map is stale; read it again (rate-limited). */
+        kelvoClusterClearSlotCache(cobj);
+        kelvoClusterRefreshTopology(cobj, -1, true);
+        w.idx = cobj->slots[w.slot];
+    }
+    if (w.idx < 0) {
+        throwPlain(KELVO_ERR_REDIS, "Slot is not covered by any node");
+        return Step::Done;
+    }
+    return Step::Ready;
+}
+
+Step ready(Walk &w)
+{
+    kelvoClusterObject *cobj = w.road.cobj;
+    robj *tmpl = &cobj->tmpl;
+    robj *ro = w.node();
+    if (kelvoSyncObject(ro, KELVO_LINK_READY, true) != 0) {
+        if (tmpl->mode & kelvoModeMulti) {
+            kelvoLinkThrowException(&ro->link);
+            kelvoClusterAbortTransaction(cobj);
+            return Step::Done;
+        }
+        w.afterSend = false;
+        return Step::NodeLost;
+    }
+    ro->it = tmpl->it;
+    if (tmpl->mode & kelvoModeMulti)
+        return Step::Queue;
+    if (!w.asking && !w.strategy && readonly(w.road) && cobj->distribute) {
+        zend_long other;
+        if (kelvoClusterTryDistribute(&other, w.idx, cobj) == 0)
+            w.idx = other;
+    }
+    return !w.asking && w.road.row->type == KELVO_CMDTYPE_CACHED ? Step::Cache : Step::Send;
+}
+
+Step queue(Walk &w)
+{
+    Redirect to{};
+    Queueing queued = queueOnNode(w.road, w.idx, w.asking, w.rqs, w.req, w.out, &to);
+    if (queued == Queueing::Redirected)
+        return redirect(w, to.target, to.ask);
+    w.outcome = queued == Queueing::Queued ? Outcome::Sent : Outcome::Failed;
+    return Step::Done;
+}
+
+Step cache(Walk &w)
+{
+    bool failed = false;
+    if (!answerFromCache(w.road, w.idx, w.slot, w.rqs, w.out, &failed))
+        return Step::Send;
+    if (!failed && !hitStands(w.road, w.idx, w.slot) && ++w.hops <= kelvoClusterMaxRedirections) {
+        zval_ptr_dtor(w.out);
+        ZVAL_NULL(w.out);
+        w.idx = w.road.cobj->slots[w.slot];
+        return Step::Route;
+    }
+    w.outcome = failed ? Outcome::Failed : Outcome::Hit;
+    return Step::Done;
+}
+
+Step sendOnNode(Walk &w)
+{
+    const kelvoCommandInfo *row = w.road.row;
+    robj *ro = w.node();
+    if (row->type == KELVO_CMDTYPE_CACHED) {
+        ensureBuilt(row, w.rqs, w.req);
+        if (row->cached.putFn)
+            kelvoQuerySetSampleTickets(w.rqs, ro);
+    }
+    int sent;
+    if (w.asking) {
+        sent = sendAsking(ro, w.req, &w.reply);
+        w.asking = false;
+    } else if (kelvoPollIdleLink(ro) != 0) {
+        zend_clear_exception();
+        w.afterSend = false;
+        return Step::NodeLost;
+    } else {
+        sent = kelvoRespCmdSend(&w.reply, &ro->link, &ro->info, &ro->opts.retry, w.req, 0, reconnectNode, ro);
+    }
+    if (sent != 0) {
+        kelvoReplyFree(w.reply);
+        w.reply = nullptr;
+        w.afterSend = true;
+        return Step::NodeLost;
+    }
+    w.road.cobj->tmpl.link.lastUse = ro->link.lastUse = kelvoNowMicros();
+    return Step::Answer;
+}
+
+/* CLUSTERDOWN drops the slot cache; with MASTERDOWN, from a replica, a read fails over. */
+bool shardDownFailsOver(Walk &w, const kelvoReply *reply)
+{
+    kelvoClusterObject *cobj = w.road.cobj;
+    bool down = startsWith(reply, "CLUSTERDOWN");
+    if (down)
+        kelvoClusterClearSlotCache(cobj);
+    return (down || startsWith(reply, "MASTERDOWN")) && readonly(w.road) && cobj->failover &&
+           !(cobj->node[w.idx]->flags & KELVO_NODE_PRIMARY) && failOver(w);
+}
+
+Step answer(Walk &w)
+{
+    kelvoClusterObject *cobj = w.road.cobj;
+    robj *tmpl = &cobj->tmpl;
+    robj *ro = w.node();
+    kelvoReply *reply = std::exchange(w.reply, nullptr);
+    if (reply->type == KELVO_REPLY_ERROR) {
+        uint32_t movedSlot;
+        zend_long target;
+        bool ask;
+        if (kelvoClusterHandleRedirectionError(reply, &movedSlot, &target, &ask, &ro->info, cobj) == 0) {
+            kelvoReplyFree(reply);
+            return redirect(w, target, ask);
+        }
+        if (shardDownFailsOver(w, reply)) {
+            kelvoReplyFree(reply);
+            return Step::Route;
+        }
+        kelvoHandleErrorText(&tmpl->lastError, tmpl->opts.flags, ZSTR_VAL(reply->v.str), ZSTR_LEN(reply->v.str));
+        kelvoReplyFree(reply);
+        return Step::Done;
+    }
+    const rrc *req = w.req;
+    if (!kelvoValidateReplyType(req->cmd, reply)) {
+        const char *name = req->cmd >= 0 ? kelvoCommandStrings[req->cmd].name : kelvoRespCmdArg(req, 0);
+        size_t nameLen = req->cmd >= 0 ? kelvoCommandStrings[req->cmd].len : req->args[0].len;
+        kelvoReportWrongType(&tmpl->lastError, tmpl->opts.flags, kelvoReplyTypeToString(reply), name, nameLen);
+        kelvoReplyFree(reply);
+        return Step::Done;
+    }
+    finishReply(w.road, ro, w.rqs, w.req, reply, w.out);
+    w.outcome = Outcome::Sent;
+    return Step::Done;
+}
+
+Step nodeLost(Walk &w)
+{
+    kelvoClusterObject *cobj = w.road.cobj;
+    int32_t cmd = (w.req->flags & KELVO_INITIALIZED) ? w.req->cmd : w.rqs->cmd;
+    bool mayResend = !w.afterSend || w.road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
+    if (mayResend && readonly(w.road) && cobj->failover && failOver(w))
+        return Step::Route;
+    if (!directed(w.road) && !(cobj->tmpl.mode & kelvoModeMulti)) {
+        /* Even a write that is not resent leaves the map right for the next command. */
+        int refreshed = kelvoClusterRefreshTopology(cobj, w.idx, mayResend);
+        zend_long owner = cobj->slots[w.slot];
+        if (mayResend && refreshed == 0 && owner >= 0 && owner != w.idx && ++w.hops <= kelvoClusterMaxRedirections) {
+            kelvoThrowLinkFailure(w.node());
+            zend_clear_exception();
+            w.idx = owner;
+            return Step::Route;
+        }
+    }
+    kelvoThrowLinkFailure(w.node());
+    return Step::Done;
+}
+
+Step take(Step step, Walk &w)
+{
+    switch (step) {
+    case Step::Route:
+        return route(w);
+    case Step::Ready:
+        return ready(w);
+    case Step::Queue:
+        return queue(w);
+    case Step::Cache:
+        return cache(w);
+    case Step::Send:
+        return sendOnNode(w);
+    case Step::Answer:
+        return answer(w);
+    case Step::NodeLost:
+        return nodeLost(w);
+    case Step::Done:
+        break;
+    }
+    kelvoUnreachable();
+}
+
 /*
  * Routes, sends and follows one command (or sub-command) from node `idx`. `slot` is the slot it
  * was routed by (meaningless for rows with a callback, which name their node).
  */
 Outcome runOne(const Road &road, kelvoQuerySet *rqs, rrc *req, zend_long idx, uint32_t slot, zval *out)
 {
+    Walk w{road, rqs, req, out, slot, idx};
+    for (Step step = Step::Route; step != Step::Done;)
+        step = take(step, w);
+    dropStrategy(w);
     kelvoClusterObject *cobj = road.cobj;
-    robj *tmpl = &cobj->tmpl;
-    const bool directed = road.route->callback != nullptr;
-    const bool readonly = (road.route->flags & KELVO_CLUSTER_READONLY) != 0 && !directed;
-    kelvoClusterFailoverStrategy *strategy = nullptr;
-    int hops = 0;
-    bool asking = false;
-    Outcome outcome = Outcome::Failed;
-
-    /* After a node could not be reached: another candidate, or the owner a fresh topology names. */
-    auto moveOn = [&](bool afterSend) -> bool {
-        robj *ro = &cobj->node[idx]->ro;
-        int32_t cmd = (req->flags & KELVO_INITIALIZED) ? req->cmd : rqs->cmd;
-        bool mayResend = !afterSend || road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
-        if (mayResend && readonly && cobj->failover) {
-            if (!strategy)
-                strategy = kelvoClusterGetFailoverStrategy(road.route, idx, cobj);
-            zend_long next;
-            if (kelvoClusterTryFailover(&next, strategy, cobj) == 0) {
-                kelvoClusterDiscardFailedNodeLink(cobj->node[idx]);
-                idx = next;
-                return true;
-            }
-        }
-        if (!directed && !(tmpl->mode & kelvoModeMulti)) {
-            /* Even a write that is not resent leaves the map right for the next command. */
-            int refreshed = kelvoClusterRefreshTopology(cobj, idx, mayResend);
-            ro = &cobj->node[idx]->ro;
-            zend_long owner = cobj->slots[slot];
-            if (mayResend && refreshed == 0 && owner >= 0 && owner != idx && ++hops <= kelvoClusterMaxRedirections) {
-                kelvoThrowLinkFailure(ro);
-                zend_clear_exception();
-                idx = owner;
-                return true;
-            }
-        }
-        kelvoThrowLinkFailure(ro);
-        return false;
-    };
-
-    for (;;) {
-        if (road.deadline && kelvoNowMicros() >= road.deadline) {
-            throwPlain(KELVO_ERR_IO, "Timed out attempting to find data in the correct node");
-            break;
-        }
-        if (idx < 0 && !directed) {
-            /* An uncovered slot: the map is stale; read it again (rate-limited). */
-            kelvoClusterClearSlotCache(cobj);
-            kelvoClusterRefreshTopology(cobj, -1, true);
-            idx = cobj->slots[slot];
-        }
-        if (idx < 0) {
-            throwPlain(KELVO_ERR_REDIS, "Slot is not covered by any node");
-            break;
-        }
-        robj *ro = &cobj->node[idx]->ro;
-        if (kelvoSyncObject(ro, KELVO_LINK_READY, true) != 0) {
-            if (tmpl->mode & kelvoModeMulti) {
-                kelvoLinkThrowException(&ro->link);
-                kelvoClusterAbortTransaction(cobj);
-                break;
-            }
-            if (moveOn(false))
-                continue;
-            break;
-        }
-        ro->it = tmpl->it;
-        if (tmpl->mode & kelvoModeMulti) {
-            Redirect to{};
-            Queueing queued = queueOnNode(road, idx, asking, rqs, req, out, &to);
-            if (queued == Queueing::Redirected) {
-                if (++hops > kelvoClusterMaxRedirections) {
-                    throwPlain(KELVO_ERR_REDIS, "Too many cluster redirections");
-                    break;
-                }
-                idx = to.target;
-                asking = to.ask;
-                continue;
-            }
-            outcome = queued == Queueing::Queued ? Outcome::Sent : Outcome::Failed;
-            break;
-        }
-        if (!asking && !strategy && readonly && cobj->distribute) {
-            zend_long other;
-            if (kelvoClusterTryDistribute(&other, idx, cobj) == 0) {
-                idx = other;
-                ro = &cobj->node[idx]->ro;
-            }
-        }
-        if (!asking && road.row->type == KELVO_CMDTYPE_CACHED) {
-            bool failed = false;
-            if (answerFromCache(road, idx, slot, rqs, out, &failed)) {
-                if (!failed && !hitStands(road, idx, slot) && ++hops <= kelvoClusterMaxRedirections) {
-                    zval_ptr_dtor(out);
-                    ZVAL_NULL(out);
-                    idx = cobj->slots[slot];
-                    continue;
-                }
-                outcome = failed ? Outcome::Failed : Outcome::Hit;
-                break;
-            }
-        }
-        if (road.row->type == KELVO_CMDTYPE_CACHED) {
-            ensureBuilt(road.row, rqs, req);
-            if (road.row->cached.putFn)
-                kelvoQuerySetSampleTickets(rqs, ro);
-        }
-        kelvoReply *reply = nullptr;
-        int sent;
-        if (asking) {
-            sent = sendAsking(ro, req, &reply);
-            asking = false;
-        } else if (kelvoPollIdleLink(ro) != 0) {
-            zend_clear_exception();
-            if (moveOn(false))
-                continue;
-            break;
-        } else {
-            sent = kelvoRespCmdSend(&reply, &ro->link, &ro->info, &ro->opts.retry, req, 0, reconnectNode, ro);
-        }
-        if (sent != 0) {
-            kelvoReplyFree(reply);
-            if (moveOn(true))
-                continue;
-            break;
-        }
-        tmpl->link.lastUse = ro->link.lastUse = kelvoNowMicros();
-        if (reply->type == KELVO_REPLY_ERROR) {
-            uint32_t movedSlot;
-            zend_long target;
-            bool ask;
-            if (kelvoClusterHandleRedirectionError(reply, &movedSlot, &target, &ask, &ro->info, cobj) == 0) {
-                kelvoReplyFree(reply);
-                if (strategy)
-                    kelvoClusterFreeFailoverStrategy(strategy);
-                strategy = nullptr;
-                if (++hops > kelvoClusterMaxRedirections) {
-                    throwPlain(KELVO_ERR_REDIS, "Too many cluster redirections");
-                    break;
-                }
-                idx = target;
-                asking = ask;
-                continue;
-            }
-            bool down = startsWith(reply, "CLUSTERDOWN");
-            if (down)
-                kelvoClusterClearSlotCache(cobj);
-            if ((down || startsWith(reply, "MASTERDOWN")) && readonly && cobj->failover &&
-                !(cobj->node[idx]->flags & KELVO_NODE_PRIMARY)) {
-                if (!strategy)
-                    strategy = kelvoClusterGetFailoverStrategy(road.route, idx, cobj);
-                zend_long next;
-                if (kelvoClusterTryFailover(&next, strategy, cobj) == 0) {
-                    kelvoClusterDiscardFailedNodeLink(cobj->node[idx]);
-                    kelvoReplyFree(reply);
-                    idx = next;
-                    continue;
-                }
-            }
-            kelvoHandleErrorText(&tmpl->lastError, tmpl->opts.flags, ZSTR_VAL(reply->v.str), ZSTR_LEN(reply->v.str));
-            kelvoReplyFree(reply);
-            break;
-        }
-        if (!kelvoValidateReplyType(req->cmd, reply)) {
-            const char *name = req->cmd >= 0 ? kelvoCommandStrings[req->cmd].name : kelvoRespCmdArg(req, 0);
-            size_t nameLen = req->cmd >= 0 ? kelvoCommandStrings[req->cmd].len : req->args[0].len;
-            kelvoReportWrongType(&tmpl->lastError, tmpl->opts.flags, kelvoReplyTypeToString(reply), name, nameLen);
-            kelvoReplyFree(reply);
-            break;
-        }
-        finishReply(road, ro, rqs, req, reply, out);
-        outcome = Outcome::Sent;
-        break;
-    }
-    if (strategy)
-        kelvoClusterFreeFailoverStrategy(strategy);
     /* Sent, redirected and then queued nowhere: the transaction would commit without it. */
-    if (outcome == Outcome::Failed && hops > 0 && (tmpl->mode & kelvoModeMulti) && !cobj->multiFailed)
+    if (w.outcome == Outcome::Failed && w.hops > 0 && (cobj->tmpl.mode & kelvoModeMulti) && !cobj->multiFailed)
         kelvoClusterAbortTransaction(cobj);
-    return outcome;
+    return w.outcome;
 }
 
 /* -- splits ------------------------------------------------------------------------------------------ */

@@ -14,6 +14,7 @@
 #include "cluster/cluster.h"
 #include "cluster/topology.h"
 #include "cache/cache.h"
+#include "client/endpoint.h"
 #include "client/connection.h"
 #include "commands/commands.h"
 #include "runtime/cfgvals.h"

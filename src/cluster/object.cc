@@ -2,7 +2,7 @@
 #include "cluster/cluster.h"
 #include "cluster/topology.h"
 #include "client/adaptive.h"
-#include "client/connection.h"
+#include "client/settings.h"
 #include "client/guard.h"
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"

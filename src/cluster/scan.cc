@@ -77,9 +77,12 @@ void bindCursor(kelvoClusterObject *cobj, zend_long cursor, zend_long node, cons
     zend_hash_index_update(Z_ARRVAL_P(issued), static_cast<zend_ulong>(node), &serial);
 }
 
-/* SCAN on the node its caller named; a cursor other than 0 goes out once, never again after a reconnect. */
-int scanOnNode(zval *return_value, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req, zend_long node,
-               kelvoClusterObject *cobj)
+/*
+ * SCAN on the node its caller named, sent and answered as every command of the cluster is; a
+ * cursor other than 0 goes out once, never again after a reconnect.
+ */
+int scanOnNode(zval *return_value, const kelvoCommandInfo *row, const kelvoClusterCommandEntry *route,
+               kelvoQuerySet *rqs, rrc *req, zend_long node, kelvoClusterObject *cobj)
 {
     robj *tmpl = &cobj->tmpl;
     robj *ro = &cobj->node[node]->ro;
@@ -92,16 +95,12 @@ int scanOnNode(zval *return_value, const kelvoCommandInfo *row, kelvoQuerySet *r
     if (cursor != 0)
         ro->opts.retry.maxRetries = 0;
     uint64_t serial = ro->link.serial;
-    ro->it = tmpl->it;
-    int rc = kelvoProcessResponse(return_value, ro, row, rqs, req);
+    int rc = kelvoClusterProcessCommand(return_value, rqs, req, row, route, node, cobj);
     ro->it = nullptr;
     ro->opts.retry.maxRetries = retries;
     tmpl->link.lastUse = kelvoNowMicros();
-    if (rc != 0) {
-        if (ro->lastError)
-            kelvoSetLastError(&tmpl->lastError, ZSTR_VAL(ro->lastError), ZSTR_LEN(ro->lastError));
+    if (rc != 0)
         return -1;
-    }
     forgetCursor(cobj, cursor, node);
     if (ro->link.serial != serial) {
         /* The page came over a connection made during the call: its cursor would be refused next. */
@@ -128,7 +127,7 @@ int onePage(zend_execute_data *execute_data, zval *return_value, int cmd, kelvoC
         if (node < 0)
             kelvoThrowException(KELVO_ERR_REDIS, "Slot is not covered by any node");
         else if (cmd == REDIS_CMD_SCAN)
-            rc = scanOnNode(return_value, row, &rqs, &req, node, cobj);
+            rc = scanOnNode(return_value, row, route, &rqs, &req, node, cobj);
         else
             /* A key's scan and CLUSTERSCAN name a slot: they follow the cluster's redirections. */
             rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj);

@@ -5,6 +5,7 @@
 #include "cache/cache.h"
 #include "cache/cms.h"
 #include "cache/keylease.h"
+#include "client/settings.h"
 #include "client/connection.h"
 #include "commands/commands.h"
 #include "runtime/cfgvals.h"

@@ -4,6 +4,8 @@
 #include "client/client.h"
 #include "commands/cmdroles.h"
 #include "commands/commands.h"
+#include "client/settings.h"
+#include "client/endpoint.h"
 #include "client/connection.h"
 #include "cache/attach.h"
 #include "cache/keylease.h"
@@ -51,18 +53,6 @@ namespace {
 
 /* A link idle this long is polled for a close by the server before a request goes out on it. */
 constexpr uint64_t kelvoIdlePollMicros = 1000000;
-
-/* Commands whose effect a reconnect silently undoes, and those that end it (EXEC and RESET only
- * reach here as raw commands). */
-bool isWatchStart(const rrc *req) { return req->cmd == REDIS_CMD_WATCH; }
-bool isWatchEnd(const rrc *req)
-{
-    if (req->cmd >= 0)
-        return req->cmd == REDIS_CMD_UNWATCH || req->cmd == REDIS_CMD_DISCARD;
-    const size_t len = req->args[0].len;
-    const char *name = kelvoRespCmdArg(req, 0);
-    return (len == 4 && strncasecmp(name, "EXEC", 4) == 0) || (len == 5 && strncasecmp(name, "RESET", 5) == 0);
-}
 
 /* True when the server closed an idle link: a zero-timeout poll sees its end of the stream. */
 bool closedByPeer(const kelvoLink *link)
@@ -322,17 +312,32 @@ void kelvoCacheReply(kelvoQuerySet *rqs, robj *ro, kelvoChkFn chk, kelvoPutFn pu
     put(rqs, ro, reply);
 }
 
-int kelvoProcessResponse(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req)
+kelvoWatchChange kelvoWatchChangeOf(int32_t cmd, const char *name, size_t len)
 {
-    if (kelvoInBatch(ro))
-        return kelvoQueueCommand(return_value, ro, row, rqs, req);
-    kelvoReply *reply = nullptr;
-    if (kelvoSendCommand(ro, req, &reply) != 0)
-        return -1;
-    if (isWatchStart(req))
+    if (cmd == REDIS_CMD_WATCH)
+        return kelvoWatchChange::Starts;
+    if (cmd == REDIS_CMD_UNWATCH || cmd == REDIS_CMD_DISCARD)
+        return kelvoWatchChange::Ends;
+    /* EXEC and RESET have no row: they come as raw names. */
+    bool ends = cmd < 0 &&
+                ((len == 4 && strncasecmp(name, "EXEC", 4) == 0) || (len == 5 && strncasecmp(name, "RESET", 5) == 0));
+    return ends ? kelvoWatchChange::Ends : kelvoWatchChange::None;
+}
+
+void kelvoNoteWatch(robj *ro, kelvoWatchChange change)
+{
+    if (change == kelvoWatchChange::Starts)
         ro->connState |= kelvoConnStateWatch;
-    else if (isWatchEnd(req))
+    else if (change == kelvoWatchChange::Ends)
         ro->connState &= ~kelvoConnStateWatch;
+}
+
+void kelvoAcceptReply(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req,
+                      kelvoReply *reply)
+{
+    bool named = req->cmd < 0; /* a raw name without a row: its words say which */
+    kelvoNoteWatch(ro, named ? kelvoWatchChangeOf(req->cmd, kelvoRespCmdArg(req, 0), req->args[0].len)
+                             : kelvoWatchChangeOf(req->cmd));
     if (row->type == KELVO_CMDTYPE_STANDARD) {
         kelvoQuerySetFromRrc(rqs, req);
         if (row->std.keysFn)
@@ -342,6 +347,16 @@ int kelvoProcessResponse(zval *return_value, robj *ro, const kelvoCommandInfo *r
     }
     kelvoReturnReply(row, rqs, ro, reply, return_value);
     kelvoReplyFree(reply);
+}
+
+int kelvoProcessResponse(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req)
+{
+    if (kelvoInBatch(ro))
+        return kelvoQueueCommand(return_value, ro, row, rqs, req);
+    kelvoReply *reply = nullptr;
+    if (kelvoSendCommand(ro, req, &reply) != 0)
+        return -1;
+    kelvoAcceptReply(return_value, ro, row, rqs, req, reply);
     return 0;
 }
 

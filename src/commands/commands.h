@@ -224,6 +224,21 @@ int kelvoZStrInTokenSetCi(const zend_string *s, const char *a, size_t alen, cons
  */
 int kelvoRawCommand(zval *return_value, robj *ro, zend_string *name, zval *args, int argc);
 
+/* How a command's accepted reply changes the link's WATCH, which a reconnect would drop unseen. */
+enum class kelvoWatchChange { None, Starts, Ends };
+/* The one list of the commands that start or end a WATCH: a command id, or -1 with the name a raw request was sent as. */
+kelvoWatchChange kelvoWatchChangeOf(int32_t cmd, const char *name = "", size_t len = 0);
+/* Records `change` in the link's connection state. */
+void kelvoNoteWatch(robj *ro, kelvoWatchChange change);
+
+/*
+ * The road after an accepted reply to a request sent on its own, for every client that sends
+ * one: the WATCH noted, a standard row's written keys found or a cached read's reply stored, and
+ * the return value made with `ro`'s settings. Frees the reply.
+ */
+void kelvoAcceptReply(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req,
+                      kelvoReply *reply);
+
 /* Sends a built request and makes the return value: 0, or -1 after the failure was reported. */
 int kelvoProcessResponse(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req);
 

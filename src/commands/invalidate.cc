@@ -9,7 +9,7 @@
 #include "client/adaptive.h"
 #include "cache/cache.h"
 #include "commands/cmdroles.h"
-#include "client/connection.h"
+#include "client/endpoint.h"
 #include "client/listeners.h"
 #include "commands/multi.h"
 #include "commands/reads.h"

@@ -133,14 +133,8 @@ void noteConnectionState(robj *ro, const kelvoQuerySet *rqs)
     case REDIS_CMD_SELECT:
         settleDatabase(ro, rqs->rng.start);
         break;
-    case REDIS_CMD_WATCH:
-        ro->connState |= kelvoConnStateWatch;
-        break;
-    case REDIS_CMD_UNWATCH:
-    case REDIS_CMD_DISCARD:
-        ro->connState &= ~kelvoConnStateWatch;
-        break;
     default:
+        kelvoNoteWatch(ro, kelvoWatchChangeOf(rqs->cmd));
         break;
     }
 }

@@ -4,7 +4,7 @@
  * the EXPIRE family, MIGRATE, FLUSHDB and FLUSHALL, and PING.
  */
 #include "commands/cmdroles.h"
-#include "client/connection.h"
+#include "client/settings.h"
 #include "commands/builder.h"
 #include "commands/commands.h"
 #include "runtime/cfgvals.h"

@@ -27,6 +27,9 @@ zend_class_entry *kelvo_table_fullscan_generator_ce;
 zend_class_entry *kelvo_cluster_ce;
 zend_class_entry *kelvo_cluster_fullscan_generator_ce;
 zend_class_entry *kelvo_keytype_ce;
+zend_class_entry *kelvo_event_ce;
+zend_class_entry *kelvo_event_invalidated_ce;
+zend_class_entry *kelvo_event_flushed_ce;
 
 void kelvoRandomBytes(void *out, size_t length)
 {

@@ -71,7 +71,7 @@ extern pid_t kelvoStartupPID;
 extern void (*orig_interrupt_function)(zend_execute_data *execute_data);
 
 extern zend_class_entry *kelvo_ce;       /* commands/client_class.cc */
-extern zend_class_entry *kelvo_event_ce; /* client/event.cc */
+extern zend_class_entry *kelvo_event_ce; /* registered by client/event.cc */
 extern zend_class_entry *kelvo_event_invalidated_ce;
 extern zend_class_entry *kelvo_event_flushed_ce;
 extern zend_class_entry *kelvo_sentinel_ce;

@@ -2,6 +2,7 @@
 #include "sentinel/sentinel.h"
 
 #include "client/client.h"
+#include "client/settings.h"
 #include "client/connection.h"
 #include "commands/commands.h"
 #include "runtime/exception.h"

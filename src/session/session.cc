@@ -2,6 +2,7 @@
 #include "session/session.h"
 
 #include "client/client.h"
+#include "client/settings.h"
 #include "client/connection.h"
 #include "client/object.h"
 #include "commands/commands.h"

@@ -1,7 +1,6 @@
 // The client record inside an engine that started the module: objects created, cloned and
 // released in every mode (the sanitizers watch their memory), and the release of an object
 // that is still subscribed, as the server sees it.
-#include "client/connection.h"
 #include "client/object.h"
 #include "wire/reply.h"
 #include "support/command_engine.h"

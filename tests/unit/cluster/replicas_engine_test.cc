@@ -4,6 +4,7 @@
 // failover through the candidates of a mode.
 #include "link/link_test_util.h"
 
+#include "client/settings.h"
 #include "client/connection.h"
 #include "client/object.h"
 #include "cluster/candidates.h"
