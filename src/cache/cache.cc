@@ -82,6 +82,7 @@
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
@@ -528,13 +529,6 @@ void leaveSet(kelvoEndpoint *ep, rdb *set, bool emptyWhenLast)
 
 void releasedByDeadWriter(rdb *set) { leaveSet(set->ep, set, true); }
 
-uint64_t nowMicros(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-}
-
 /* --- endpoints ------------------------------------------------------------------------------- */
 
 kelvoEndpoint *endpointCreate(const char *uri, size_t length)
@@ -733,7 +727,7 @@ kelvoAttachResult kelvoCacheAttach(kelvoEndpoint *ep, uint16_t *lease, rdb **out
     *out = nullptr;
     *lease = kelvoLeaseAcquire(nullptr);
     /* A full table is often one of ended processes: caching must not stop after a few crashes. */
-    if (*lease == KELVO_LEASE_NONE && kelvoCacheReapDeadWriters(nowMicros()) > 0)
+    if (*lease == KELVO_LEASE_NONE && kelvoCacheReapDeadWriters(kelvoNowMicros()) > 0)
         *lease = kelvoLeaseAcquire(nullptr);
     if (*lease == KELVO_LEASE_NONE)
         return KELVO_ATTACH_NO_LEASE;
@@ -741,7 +735,7 @@ kelvoAttachResult kelvoCacheAttach(kelvoEndpoint *ep, uint16_t *lease, rdb **out
     if (!set)
         set = addNew(ep);
     /* Writer places of ended processes come back with their leases. */
-    if (!set && kelvoCacheReapDeadWriters(nowMicros()) > 0)
+    if (!set && kelvoCacheReapDeadWriters(kelvoNowMicros()) > 0)
         set = joinExisting(ep);
     if (!set) {
         kelvoLeaseRelease(kelvoLeases(), *lease);

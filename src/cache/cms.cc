@@ -2,6 +2,7 @@
 #include "cache/cms.h"
 #include "cache/cache.h"
 #include "runtime/fatal.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
@@ -394,10 +395,7 @@ void kelvoEndpointCountWrite(kelvoEndpoint *ep, uint64_t keyHash)
     if (!ep)
         return;
     if (kelvoCms *cms = kelvoConsume(&ep->cms)) { // pairs with kelvoEndpointBindSketch's set-once
-        struct timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        kelvoCmsCountWrite(cms, keyHash, kelvoCmsReporter(),
-                           uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
+        kelvoCmsCountWrite(cms, keyHash, kelvoCmsReporter(), kelvoMonotonicMillis());
     }
 }
 

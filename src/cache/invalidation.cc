@@ -10,6 +10,7 @@
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
@@ -230,13 +231,6 @@ void readArmedLinks(int readyFd)
     ZEND_HASH_FOREACH_END();
 }
 
-uint64_t monotonicMicros(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
-
 void chainPrevious(int sig, siginfo_t *info, void *context)
 {
     if (previousSigio.sa_flags & SA_SIGINFO) {
@@ -259,10 +253,10 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
         return;
     }
     int savedErrno = errno;
-    uint64_t start = monotonicMicros();
+    uint64_t start = kelvoMonotonicMicros();
     readArmedLinks(info ? info->si_fd : -1);
     if (kelvoSharedData)
-        __atomic_add_fetch(&kelvoSharedData->stats[9], monotonicMicros() - start, __ATOMIC_RELAXED);
+        __atomic_add_fetch(&kelvoSharedData->stats[9], kelvoMonotonicMicros() - start, __ATOMIC_RELAXED);
     if (kelvoConsume(&kelvoSigioDeferrals) > 0) // one deferral consumed, as kelvoUndeferSignals counts
         kelvoSubBoth(&kelvoSigioDeferrals, 1u);
     errno = savedErrno;

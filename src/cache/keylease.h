@@ -34,9 +34,9 @@
 #define KELVO_KEYLEASE_H
 
 #include <cstdint>
-#include <ctime>
 
 #include "runtime/fatal.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/shared.h"
 
@@ -130,12 +130,7 @@ inline uint64_t kelvoLeaseToken(uint16_t handle)
 }
 
 /* The clock drain times are kept in: milliseconds, the same in every process, no system call. */
-inline uint64_t kelvoLeaseClockMs(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-}
+inline uint64_t kelvoLeaseClockMs(void) { return kelvoMonotonicMillisCoarse(); }
 
 /* The holder drained its link now; the shared line is written only when the millisecond changed. */
 inline void kelvoLeaseMarkDrained(uint16_t handle)

@@ -13,6 +13,7 @@
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
 #include "runtime/settings.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
@@ -81,13 +82,6 @@ void freeObject(zend_object *object)
 }
 
 void destroyObject(zend_object *) {}
-
-uint64_t nowMicros(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-}
 
 void setProperty(AdaptiveCache *ac, const char *name, zval *value)
 {
@@ -608,7 +602,7 @@ ZEND_METHOD(Kelvo_AdaptiveCache, flush)
         RETURN_FALSE;
     /* This process's reads so far belong to the period the flush ends. */
     kelvoCmsFoldReads();
-    kelvoCmsFlush(cms, nowMicros());
+    kelvoCmsFlush(cms, kelvoNowMicros());
     if (!async)
         kelvoCmsFlushStep(cms, UINT64_MAX);
     RETURN_TRUE;

@@ -19,6 +19,7 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "wire/reply.h"
 
 #include <pthread.h>
@@ -32,13 +33,6 @@ extern "C" {
 }
 
 namespace {
-
-uint64_t nowMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
 
 /* The links of a forked child must not be those of its parent. The id is asked of the kernel
  * once per process (a system call on every command costs a pipeline most of its time); a
@@ -147,7 +141,7 @@ int hello(robj *ro)
         return -1;
     }
     ro->link.state = KELVO_LINK_READY;
-    ro->link.lastUse = nowMicros();
+    ro->link.lastUse = kelvoNowMicros();
     return 0;
 }
 
@@ -428,7 +422,7 @@ SyncStep claim(Sync &s)
     if (s.batch && link.ctx && s.wanted <= link.state && link.state == KELVO_LINK_READY && ro->info.db == link.db) {
         return SyncStep::Ready;
     }
-    s.now = ro->syncTime = nowMicros();
+    s.now = ro->syncTime = kelvoNowMicros();
     if (s.wanted > link.state) {
         return SyncStep::Connect;
     }

@@ -9,6 +9,7 @@
 #include "cache/cache.h"
 #include "runtime/exception.h"
 #include "runtime/kelvo.h"
+#include "runtime/clock.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 #include "wire/reply.h"

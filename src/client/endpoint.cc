@@ -13,6 +13,7 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 

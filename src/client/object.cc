@@ -12,6 +12,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "runtime/clock.h"
 #include "wire/reply.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
@@ -1271,13 +1272,6 @@ ZEND_METHOD(Kelvo_Kelvo, memory)
 
 namespace {
 
-uint64_t wallMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
-
 /* The checks flushMemory and lastMemoryFlush share: the cache on, the database in range, an epoch record. */
 bool flushArgumentsUsable(zend_long db)
 {
@@ -1306,7 +1300,7 @@ void flushWholeEndpoint(kelvoEndpoint *ep, void *) { kelvoEndpointFlushEx(ep, -1
 /* Flushes one endpoint's database (or all), or every endpoint; stamps the flush time. 0, or -1 after a warning. */
 int kelvoFlushMemory(const zend_string *endpointId, zend_long db)
 {
-    uint64_t now = wallMicros();
+    uint64_t now = kelvoNowMicros();
     if (endpointId) {
         kelvoEndpoint *ep = namedEndpoint(endpointId);
         if (!ep) {

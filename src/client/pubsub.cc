@@ -5,6 +5,7 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "wire/reply.h"
 
 extern "C" {

@@ -10,6 +10,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "runtime/clock.h"
 #include "wire/reply.h"
 
 #include "zend_generators.h"

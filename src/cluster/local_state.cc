@@ -18,6 +18,7 @@
 #include "client/connection.h"
 #include "commands/commands.h"
 #include "runtime/cfgvals.h"
+#include "runtime/clock.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
 

@@ -12,6 +12,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "runtime/clock.h"
 #include "link/link.h"
 #include "wire/reply.h"
 

@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "runtime/exception.h"
 #include "runtime/kelvo.h"
+#include "runtime/clock.h"
 
 #include "cluster/execute.h"
 

@@ -12,6 +12,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
@@ -352,20 +353,6 @@ kelvoCms *sharedSketch(kelvoClusterShared *shared, const kelvoAdaptiveCacheOptio
     return cms;
 }
 
-int64_t monotonicSeconds()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec;
-}
-
-uint64_t monotonicMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
-
 void raiseGeneration()
 {
     kelvoAssert(kelvoSharedData != NULL);
@@ -491,7 +478,7 @@ void storeRecord(kelvoClusterObject *cobj, zend_string *key)
     ZEND_HASH_FOREACH_END();
     memcpy(cache->slots, cobj->slots, sizeof cache->slots);
     int64_t expiry = expirySetting();
-    cache->expiry = expiry > 0 ? monotonicSeconds() + expiry : 0;
+    cache->expiry = expiry > 0 ? int64_t(kelvoMonotonicMillis() / 1000) + expiry : 0;
     cache->generation = kelvoGetClusterCacheGeneration();
     cache->tls = cobj->tls;
     deleteRecord(key);
@@ -509,7 +496,7 @@ int rebuildFromRecord(kelvoClusterObject *cobj, zend_string *key)
     SlotsCache *cache = findRecord(key);
     if (!cache)
         return -1;
-    if ((cache->expiry && cache->expiry < monotonicSeconds()) ||
+    if ((cache->expiry && cache->expiry < int64_t(kelvoMonotonicMillis() / 1000)) ||
         cache->generation != kelvoGetClusterCacheGeneration()) {
         deleteRecord(key);
         return -1;
@@ -890,13 +877,13 @@ bool refreshDue(const zend_string *seedKey, bool wait)
 {
     if (!seedKey)
         return true;
-    uint64_t now = monotonicMicros();
+    uint64_t now = kelvoMonotonicMicros();
     uint64_t &last = refreshTimes[std::string(ZSTR_VAL(seedKey), ZSTR_LEN(seedKey))];
     if (last && now - last < kelvoRefreshIntervalMicros) {
         if (!wait)
             return false;
         usleep(useconds_t(kelvoRefreshIntervalMicros - (now - last)));
-        now = monotonicMicros();
+        now = kelvoMonotonicMicros();
     }
     last = now;
     return true;

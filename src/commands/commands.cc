@@ -17,6 +17,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "shm/epoch.h"
 #include "client/object.h"
 

@@ -17,7 +17,7 @@
 
 #include "catalog/cmdinfo.h"
 #include "client/connection.h" /* kelvoThrowLinkFailure */
-#include "runtime/kelvo.h"     /* kelvoNowMicros */
+#include "runtime/kelvo.h"
 #include "wire/command.h"
 #include "pack/pack.h"
 #include "wire/reply.h"

@@ -8,6 +8,7 @@
 #include "client/listeners.h"
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
+#include "runtime/clock.h"
 
 #include <cstring>
 

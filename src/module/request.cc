@@ -13,6 +13,7 @@
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
+#include "runtime/clock.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
@@ -35,13 +36,6 @@ uint64_t lastPeriodic;
 
 /* The process that counted the current request; a forked child counts its own copy. */
 pid_t requestPid;
-
-uint64_t nowMicros(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
 
 kelvoRequestCounters *counters(void) { return kelvoSharedData ? &kelvoSharedData->requests : nullptr; }
 
@@ -192,7 +186,7 @@ void kelvoReleaseTerminatedResources(void)
 
 int kelvoRequestStartup(void)
 {
-    uint64_t start = nowMicros();
+    uint64_t start = kelvoNowMicros();
     installTermHandler(SIGTERM);
     installTermHandler(SIGQUIT);
     setActive(true);
@@ -203,7 +197,7 @@ int kelvoRequestStartup(void)
     }
     memset(KELVO_G(stats), 0, sizeof KELVO_G(stats));
     kelvoLinksDisarm();
-    KELVO_G(stats)[10] += nowMicros() - start;
+    KELVO_G(stats)[10] += kelvoNowMicros() - start;
     return SUCCESS;
 }
 
@@ -216,7 +210,7 @@ int kelvoRequestShutdown(void)
 
 int kelvoRequestPostDeactivate(void)
 {
-    uint64_t start = nowMicros();
+    uint64_t start = kelvoNowMicros();
     if (kelvoSharedData && kelvoQueueHeld())
         kelvoQueueDetach();
     if (kelvoCacheUsable()) {
@@ -230,7 +224,7 @@ int kelvoRequestPostDeactivate(void)
     }
     setActive(false);
     kelvoLinksArm();
-    KELVO_G(stats)[11] += nowMicros() - start;
+    KELVO_G(stats)[11] += kelvoNowMicros() - start;
     foldStats();
     return SUCCESS;
 }

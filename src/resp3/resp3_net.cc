@@ -4,6 +4,7 @@
  * formatter and the blocking reply loop with push dispatch.
  */
 #include "resp3/resp3.h"
+#include "runtime/clock.h"
 
 #include <cerrno>
 #include <climits>
@@ -89,20 +90,13 @@ bool storeTimeout(timeval **slot, const timeval *tv)
     return true;
 }
 
-int64_t monotonicMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 /* -1 for "no deadline". */
 int64_t deadlineOf(const timeval *timeout)
 {
     if (isZero(timeout))
         return -1;
     int64_t ms = int64_t(timeout->tv_sec) * 1000 + (timeout->tv_usec + 999) / 1000;
-    return monotonicMs() + ms;
+    return int64_t(kelvoMonotonicMillis()) + ms;
 }
 
 /* Waits until a non-blocking connect finished, then reports its outcome.
@@ -113,7 +107,7 @@ int waitConnected(redisContext *c, int fd, int64_t deadline, bool *stop)
     pollfd p{fd, POLLOUT, 0};
     int wait = -1;
     if (deadline >= 0) {
-        int64_t left = deadline - monotonicMs();
+        int64_t left = deadline - int64_t(kelvoMonotonicMillis());
         wait = left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
     }
     int rc = poll(&p, 1, wait);
@@ -363,7 +357,7 @@ int redisWaitByConnectDeadline(redisContext *c, short events)
     for (;;) {
         int wait = -1;
         if (c->connect_deadline >= 0) {
-            int64_t left = c->connect_deadline - monotonicMs();
+            int64_t left = c->connect_deadline - int64_t(kelvoMonotonicMillis());
             if (left <= 0)
                 return 0;
             wait = left > INT_MAX ? INT_MAX : int(left);

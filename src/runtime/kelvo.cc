@@ -73,10 +73,3 @@ zend_class_entry *kelvoRegisterGeneratorSubclass(zend_class_entry *(*registerCla
     zend_ce_generator->ce_flags |= final;
     return ce;
 }
-
-uint64_t kelvoNowMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}

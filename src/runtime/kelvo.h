@@ -102,7 +102,4 @@ void pefreeZValPtr(zval *zv);
 /* The engine interrupt hook: dispatches pending invalidation events, then chains. */
 void kelvoInterruptFunction(zend_execute_data *execute_data);
 
-/* Wall-clock microseconds. */
-uint64_t kelvoNowMicros();
-
 #endif

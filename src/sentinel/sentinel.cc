@@ -9,6 +9,7 @@
 #include "runtime/fatal.h"
 #include "runtime/log.h"
 #include "runtime/optflags.h"
+#include "runtime/clock.h"
 #include "wire/command.h"
 #include "wire/reply.h"
 
@@ -149,13 +150,6 @@ struct ReplyHolder {
 
 constexpr const char *kelvoSentinelClientName = "sentinel";
 
-uint64_t nowMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
-}
-
 /* What decides between throwing and recording a server's error reply. */
 uint32_t errorFlags(const kelvoSentinelObject *so)
 {
@@ -178,7 +172,7 @@ void kelvoSentinelHelloErrorCb(void *target, kelvoReply *reply)
 int readied(kelvoSentinelObject *so)
 {
     so->link.state = KELVO_LINK_READY;
-    so->link.lastUse = nowMicros();
+    so->link.lastUse = kelvoNowMicros();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/cfgvals.h"
 #include "runtime/errors.h"
 #include "runtime/exception.h"
+#include "runtime/clock.h"
 
 extern "C" {
 #include "SAPI.h"
@@ -500,13 +501,6 @@ int kelvoSessionAddShard(kelvoSession *session, const char *item, size_t len)
 
 /* ---- the lock ------------------------------------------------------------------------------- */
 
-int64_t realtimeMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return (int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec) / 1000;
-}
-
 /* Sleeps the whole wait, whatever signals interrupt it. */
 void sleepMicros(zend_long micros)
 {
@@ -561,7 +555,7 @@ int acquireLock(kelvoSession *session, zend_string *id)
 
     dropLock(session);
     session->lockKey = zend_string_concat2(ZSTR_VAL(id), ZSTR_LEN(id), "_LOCK", 5);
-    session->lockStart = realtimeMicros();
+    session->lockStart = int64_t(kelvoNowMicros());
     robj *ro = shardOf(session, session->lockKey);
     if (!ro) {
         dropLock(session);

@@ -500,21 +500,6 @@ bool kelvoTableRhsCmp(const void *a, const void *b)
     return x->length == y->length && memcmp(x->bytes, y->bytes, x->length) == 0;
 }
 
-int64_t kelvoTableNowMs(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec) / 1000000;
-}
-
-uint64_t kelvoTableNowUsec(void)
-{
-    /* Every write asks; a few milliseconds of coarseness do not matter to a 50 ms interval. */
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-}
-
 bool kelvoTableItemLive(const kelvoTableItem *item) { return item->expiry == 0 || item->expiry > kelvoTableNowMs(); }
 
 int64_t kelvoTableExpiryIn(int64_t seconds)

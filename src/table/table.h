@@ -35,6 +35,7 @@
 
 #include "shm/ck_shim.h"
 #include "shm/lock.h"
+#include "runtime/clock.h"
 
 enum kelvoValueType : uint32_t {
     KELVO_VALUE_NULL = 0,
@@ -132,8 +133,8 @@ uint64_t kelvoTableHash(const char *bytes, size_t length);
 unsigned long kelvoTableRhsHash(const void *object, unsigned long seed);
 bool kelvoTableRhsCmp(const void *a, const void *b);
 
-/* Now in milliseconds of CLOCK_MONOTONIC. */
-int64_t kelvoTableNowMs(void);
+/* The clock of item expiries: monotonic milliseconds. */
+inline int64_t kelvoTableNowMs(void) { return int64_t(kelvoMonotonicMillis()); }
 /* Whether an item is live; the clock is read only for an item with an expiry. */
 bool kelvoTableItemLive(const kelvoTableItem *item);
 inline bool kelvoTableLiveAt(int64_t expiry, int64_t nowMs) { return expiry == 0 || expiry > nowMs; }
@@ -224,7 +225,7 @@ void kelvoTableUpkeep(uint64_t nowUsec);
 /* After a refused allocation: one epoch poll, whatever the interval. */
 void kelvoTableReclaim(void);
 
-/* Wall-clock microseconds, coarse (a few milliseconds): cheap enough to ask at every write. */
-uint64_t kelvoTableNowUsec(void);
+/* The clock of the upkeep: every write asks, and a few milliseconds of coarseness do not matter to its 50 ms interval. */
+inline uint64_t kelvoTableNowUsec(void) { return kelvoNowMicrosCoarse(); }
 
 #endif

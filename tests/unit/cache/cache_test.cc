@@ -2,6 +2,7 @@
 // with forked processes and no engine.
 #include "cache_fixture.h"
 #include "cache/cms.h"
+#include "runtime/clock.h"
 #include "support/shm_check.h"
 #include "support/shm_fork.h"
 
@@ -548,13 +549,6 @@ INSTANTIATE_TEST_SUITE_P(LockKinds, DeadLockHolder,
                                                                                  : "AdaptiveMutex");
                          });
 
-uint64_t nowMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-}
-
 TEST_F(Cache, AWriterThatDiedIsNoLongerServedAndItsPlaceComesBack)
 {
     uint16_t mine;
@@ -568,7 +562,7 @@ TEST_F(Cache, AWriterThatDiedIsNoLongerServedAndItsPlaceComesBack)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(writers(set), 2u);
     EXPECT_EQ(lookup(ep, 0, "k"), "v") << "not found dead yet";
-    uint64_t now = nowMicros();
+    uint64_t now = kelvoNowMicros();
     EXPECT_EQ(kelvoCacheReapDeadWriters(now), 1u);
     EXPECT_EQ(lookup(ep, 0, "k"), "(none)");
     EXPECT_EQ(lookup(ep, 0, "mine"), "mine");

@@ -17,6 +17,7 @@
 #include "cache/keylease.h"
 #include "cache/keys.h"
 #include "client/object.h"
+#include "runtime/clock.h"
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
 #include "shm/epoch.h"
@@ -81,34 +82,19 @@ std::string lookup(kelvoEndpoint *ep, uint32_t db, const std::string &key)
     return text;
 }
 
-uint64_t nowMs()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-}
-
-/* The clock a sync's periodic work reads. */
-uint64_t wallMicros()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-}
-
 /* Far beyond any delivery: only a lost invalidation reaches it, however busy the machine. */
 constexpr long GONE_LIMIT_MS = 30000;
 
 /* Waits (up to `limitMs`) until `key` is served by no one: the milliseconds it took, or -1. */
 long untilGone(kelvoEndpoint *ep, uint32_t db, const std::string &key, long limitMs = GONE_LIMIT_MS)
 {
-    uint64_t start = nowMs();
+    uint64_t start = kelvoMonotonicMillis();
     while (lookup(ep, db, key) != "(none)") {
-        if (long(nowMs() - start) > limitMs)
+        if (long(kelvoMonotonicMillis() - start) > limitMs)
             return -1;
         usleep(200);
     }
-    return long(nowMs() - start);
+    return long(kelvoMonotonicMillis() - start);
 }
 
 /* A worker between requests, as a web server's idle worker: no request runs until the next start. */
@@ -301,10 +287,10 @@ TEST_F(Delivery, ABurstOfDeletesWhileAWorkerIdles)
         run("$k = []; for ($i = " + std::to_string(i) + "; $i < " + std::to_string(i + chunk) +
             "; $i++) $k[] = 'burst:' . $i; $outside->del($k);");
     int left = 0;
-    uint64_t deadline = nowMs() + GONE_LIMIT_MS;
+    uint64_t deadline = kelvoMonotonicMillis() + GONE_LIMIT_MS;
     for (int i = 0; i < cached; i++)
         left += untilGone(endpoint(), 0, "burst:" + std::to_string(i * (total / cached)),
-                          long(deadline - std::min(deadline, nowMs()))) < 0;
+                          long(deadline - std::min(deadline, kelvoMonotonicMillis()))) < 0;
     EXPECT_EQ(left, 0);
     channel.release();
     EXPECT_EQ(waitChild(worker), 0);
@@ -330,7 +316,8 @@ TEST_F(Delivery, AStoringWorkerBusyInItsRequestIsNotServedBeyondTheBound)
     /* Judged against the worker's last drain, not against how soon this process looks: a lookup
      * that served the old value began within the bound of it. */
     std::string seen = "old";
-    for (uint64_t deadline = nowMs() + GONE_LIMIT_MS; seen != "(none)" && nowMs() < deadline;) {
+    for (uint64_t deadline = kelvoMonotonicMillis() + GONE_LIMIT_MS;
+         seen != "(none)" && kelvoMonotonicMillis() < deadline;) {
         uint64_t began = kelvoLeaseClockMs();
         seen = lookup(endpoint(), 0, "busy:k");
         if (seen != "(none)")
@@ -369,10 +356,10 @@ TEST_F(Delivery, AWorkerKilledWhileIdleIsNotServedBeyondTheBound)
     /* A sync runs the liveness check once its interval (50 ms, with a margin here) has passed
      * since the last one, which was before the worker ended: the first sync that begins past it
      * must withdraw the entry, however late that is on a busy machine. */
-    uint64_t reaped = wallMicros();
+    uint64_t reaped = kelvoNowMicros();
     std::string seen = "v";
     for (bool pastInterval = false; seen == "v" && !pastInterval;) {
-        pastInterval = wallMicros() - reaped > 60000;
+        pastInterval = kelvoNowMicros() - reaped > 60000;
         run("$outside->ping();");
         seen = lookup(endpoint(), 0, "killed:idle");
     }

@@ -15,6 +15,7 @@
 #include "cache/keylease.h"
 #include "cache/keys.h"
 #include "client/object.h"
+#include "runtime/clock.h"
 #include "runtime/kelvo.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
@@ -37,13 +38,6 @@ std::string run(const std::string &code) { return runPhp(withHarnessEnv(code), "
 robj *client(const char *name)
 {
     return kelvoGetObjectZVal(zend_hash_str_find_deref(&EG(symbol_table), name, strlen(name)));
-}
-
-uint64_t wallMicros(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
 }
 
 struct AdaptiveEngine : ::testing::Test {
@@ -213,7 +207,7 @@ struct Eviction : AdaptiveEngine {
          * what the fills store stays servable however long they take (under ASan, on a busy
          * machine), so only the eviction rules decide what goes. */
         kelvoLeaseMarkArmed(ro->link.lease);
-        now = wallMicros();
+        now = kelvoNowMicros();
     }
     void TearDown() override
     {
