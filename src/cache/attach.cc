@@ -3,6 +3,7 @@
 #include "cache/cache.h"
 #include "cache/keylease.h"
 #include "runtime/kelvo.h"
+#include "runtime/lifecycle.h"
 #include "shm/lock.h"
 
 #include <cstdlib>
@@ -32,7 +33,7 @@ void remember(kelvoEndpoint *ep, rdb *db, uint16_t lease)
     auto *record = static_cast<epdb *>(malloc(sizeof(epdb)));
     if (!record)
         return;
-    *record = {int32_t(kelvoLockPid()), ep, db, lease};
+    *record = {int32_t(kelvoGetPid()), ep, db, lease};
     zval value;
     ZVAL_PTR(&value, record);
     zend_hash_index_update(&KELVO_G(endpoint_dbs), lease, &value);
@@ -62,7 +63,7 @@ void kelvoReleaseAndForgetDB(kelvoEndpoint *ep, rdb *db, uint16_t lease)
 void kelvoReleaseProcessAttachments(void)
 {
     TermSignalsBlocked blocked;
-    int32_t me = int32_t(kelvoLockPid());
+    int32_t me = int32_t(kelvoGetPid());
     zval *value;
     ZEND_HASH_FOREACH_VAL(&KELVO_G(endpoint_dbs), value)
     {

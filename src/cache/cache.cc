@@ -83,6 +83,7 @@
 #include "runtime/fatal.h"
 #include "runtime/log.h"
 #include "runtime/clock.h"
+#include "runtime/lifecycle.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/shared.h"
@@ -170,7 +171,7 @@ struct ReserveNode {
  */
 bool reserveTryTake(kelvoReserveMapList *list)
 {
-    uint32_t holder = 0, me = kelvoLockPid();
+    uint32_t holder = 0, me = uint32_t(kelvoGetPid());
     if (kelvoCasConsume(&list->busy, &holder, me))
         return true;
     return holder != me && !kelvoProcessAlive(holder) && kelvoCasConsume(&list->busy, &holder, me);
@@ -181,7 +182,7 @@ void reserveTake(kelvoReserveMapList *list)
 {
     for (uint32_t spins = 0;; spins++) {
         uint32_t holder = 0;
-        if (kelvoCasConsume(&list->busy, &holder, kelvoLockPid()))
+        if (kelvoCasConsume(&list->busy, &holder, uint32_t(kelvoGetPid())))
             return;
         if ((spins & 1023) == 1023 && reserveTryTake(list))
             return;

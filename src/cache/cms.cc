@@ -3,6 +3,7 @@
 #include "cache/cache.h"
 #include "runtime/fatal.h"
 #include "runtime/clock.h"
+#include "runtime/lifecycle.h"
 #include "shm/atomics.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
@@ -275,7 +276,7 @@ PendingReads &pendingSlot(const kelvoCms *cms, uint64_t hash)
 
 bool pendingOwned(void)
 {
-    uint32_t pid = kelvoLockPid();
+    uint32_t pid = uint32_t(kelvoGetPid());
     uint64_t arena = kelvoSharedData ? kelvoCache()->seed : 0;
     if (pendingPid == pid && pendingArena == arena && arena != 0)
         return true;
@@ -382,7 +383,7 @@ uint32_t kelvoCmsReporter(void)
 {
     /* Numbered in turn rather than by process id: workers running together get distinct bits. */
     static uint32_t number, owner;
-    uint32_t pid = kelvoLockPid();
+    uint32_t pid = uint32_t(kelvoGetPid());
     if (owner != pid && kelvoSharedData) {
         number = __atomic_fetch_add(&kelvoSharedData->periodic.reporters, 1, __ATOMIC_RELAXED);
         owner = pid;

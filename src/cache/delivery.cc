@@ -4,6 +4,7 @@
 #include "cache/cache.h"
 #include "cache/keylease.h"
 #include "runtime/log.h"
+#include "runtime/lifecycle.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -193,7 +194,7 @@ int kelvoInvalidationBroadcast(kelvoEndpoint *ep, rdb *db, const char *key, size
     return reached;
 }
 
-kelvoInvalidationQueue *kelvoQueueHeld(void) { return heldBy == kelvoLockPid() ? held : nullptr; }
+kelvoInvalidationQueue *kelvoQueueHeld(void) { return heldBy == uint32_t(kelvoGetPid()) ? held : nullptr; }
 
 int kelvoQueueAttach(void)
 {
@@ -216,7 +217,7 @@ int kelvoQueueAttach(void)
         queueDrain(q);
         kelvoPublish(&q->users, 1); // pairs with kelvoInvalidationBroadcast: producers find the ring drained
         held = q;
-        heldBy = kelvoLockPid();
+        heldBy = uint32_t(kelvoGetPid());
         return 0;
     }
     return -1;
@@ -230,7 +231,7 @@ unsigned kelvoQueueReapDead(uint64_t *messages)
         kelvoInvalidationQueue *q = &inv->queues[i];
         /* Read for its value; queueClaim consumes the holder's give-back before anything is touched. */
         uint64_t holder = kelvoConsume(&q->holder);
-        if (holder == 0 || uint32_t(holder) == kelvoLockPid() || !queueClaim(q))
+        if (holder == 0 || uint32_t(holder) == uint32_t(kelvoGetPid()) || !queueClaim(q))
             continue;
         kelvoPublish(&q->users, 0); // pairs with kelvoInvalidationBroadcast, as in kelvoQueueAttach
         uint64_t held = q->slots ? queueDrain(q) : 0;

@@ -4,6 +4,7 @@
 #include "cache/keylease.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "runtime/lifecycle.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
@@ -43,7 +44,7 @@ struct ProcessTasks {
 };
 ProcessTasks tasks;
 
-uint32_t pid(void) { return kelvoLockPid(); }
+uint32_t pid(void) { return uint32_t(kelvoGetPid()); }
 
 /* xorshift64*, seeded per process from the kernel: forked workers never share a sequence. */
 uint64_t randomNext(void)

@@ -2,6 +2,7 @@
 #include "cache/keylease.h"
 #include "shm/lock.h"
 #include "shm/shmalloc.h"
+#include "runtime/lifecycle.h"
 
 #include <cstring>
 
@@ -28,7 +29,7 @@ kelvoLeaseTable *table(void) { return kelvoLeases(); }
  */
 bool reapSlot(kelvoLeaseSlot *slot, uint64_t word, kelvoLeaseReleasedFn *released)
 {
-    uint64_t parked = holderWord(kelvoLockPid(), REAPING);
+    uint64_t parked = holderWord(uint32_t(kelvoGetPid()), REAPING);
     if (!kelvoCasBoth(&slot->holder, &word, parked))
         return false;
     raise(slot);
@@ -65,7 +66,7 @@ uint64_t kelvoHolderWordMine(void)
 {
     static uint32_t pid;
     static uint64_t word;
-    uint32_t now = kelvoLockPid();
+    uint32_t now = uint32_t(kelvoGetPid());
     if (pid != now) {
         uint64_t start = 0;
         kelvoProcessStartTime(now, &start);
@@ -160,7 +161,7 @@ unsigned kelvoLeaseReapDead(kelvoLeaseReleasedFn *released)
         kelvoLeaseSlot *slot = &rkl->slot[i];
         /* Pairs with the claims and give-backs; reapSlot claims again before it touches anything. */
         uint64_t word = kelvoConsume(&slot->holder);
-        if (word == 0 || word == me || holderPid(word) == kelvoLockPid() || !kelvoHolderWordGone(word))
+        if (word == 0 || word == me || holderPid(word) == uint32_t(kelvoGetPid()) || !kelvoHolderWordGone(word))
             continue;
         if (reapSlot(slot, word, released)) {
             kelvoShLog(KELVO_LL_WARNING, "LEASE - freed slot %u of ended process %u", i, holderPid(word));

@@ -14,6 +14,7 @@
 #include "runtime/log.h"
 #include "runtime/settings.h"
 #include "runtime/clock.h"
+#include "runtime/lifecycle.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
@@ -493,7 +494,7 @@ void kelvoStatsMethod(zval *return_value)
     memoryArray(&memory);
     endpointsArray(&endpoints);
     array_init(&hashes);
-    add_assoc_long(&hashes, "pid", zend_long(getpid()));
+    add_assoc_long(&hashes, "pid", zend_long(kelvoGetPid()));
     char runid[36];
     kelvoFmtUuid(runid, KELVO_G(instance_id));
     add_assoc_stringl(&hashes, "runid", runid, sizeof runid);

@@ -18,35 +18,18 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "runtime/lifecycle.h"
 #include "runtime/log.h"
 #include "runtime/clock.h"
 #include "wire/reply.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <ctime>
 
 extern "C" {
 #include "Zend/zend_exceptions.h"
 }
 
 namespace {
-
-/* The links of a forked child must not be those of its parent. The id is asked of the kernel
- * once per process (a system call on every command costs a pipeline most of its time); a
- * child learns its own at the fork. */
-pid_t cachedPid;
-void forgetPid() { cachedPid = 0; }
-[[maybe_unused]] const int pidForgottenAtFork = pthread_atfork(nullptr, nullptr, forgetPid);
-
-pid_t currentPid()
-{
-    if (cachedPid == 0)
-        cachedPid = getpid();
-    return cachedPid;
-}
 
 /* Failure: the error is thrown (unless quiet or already thrown), the link closed, its error kept. */
 int syncFail(robj *ro, bool quiet)
@@ -360,7 +343,7 @@ SyncStep settings(Sync &s)
         return SyncStep::Refused;
     }
     ro->it = nullptr;
-    s.pid = currentPid();
+    s.pid = kelvoGetPid();
     s.batch = (ro->mode & (kelvoModeMulti | kelvoModePipeline)) != 0;
     return SyncStep::Inherited;
 }
@@ -546,7 +529,7 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
     kelvoSetRedisAuthInfo(&info, user, pass);
     info.db = db;
     kelvoSetTimeouts(&info, connectTimeout, readTimeout, keptReadTimeout);
-    if (kelvoLinkConnect(&link, &info, currentPid()) != 0) {
+    if (kelvoLinkConnect(&link, &info, kelvoGetPid()) != 0) {
         kelvoLinkThrowException(&link);
         kelvoRedisInfoRelease(&info);
         return -1;

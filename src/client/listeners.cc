@@ -7,6 +7,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
+#include "runtime/lifecycle.h"
 #include "shm/shared.h"
 
 #include <unistd.h>
@@ -179,7 +180,7 @@ void forgetRegistry()
 /* A forked child starts with neither its parent's queue nor its listeners. */
 void forgetParentState()
 {
-    if (state.pid == 0 || state.pid == getpid())
+    if (state.pid == 0 || state.pid == kelvoGetPid())
         return;
     state.queueHeld = false; /* the parent's: never given back from here */
     dropWaitingEvents();
@@ -206,7 +207,7 @@ void registerObject(robj *ro, zend_object *owner)
     if (!registry()) {
         ALLOC_HASHTABLE(KELVO_G(listeners));
         zend_hash_init(registry(), 8, nullptr, ZVAL_PTR_DTOR, 0);
-        state.pid = getpid();
+        state.pid = kelvoGetPid();
     }
     zval *objects = zend_hash_find(registry(), ro->link.key);
     if (!objects) {
@@ -456,7 +457,7 @@ int kelvoListenerUpdateOwned(robj *ro, zend_object *owner, uint32_t mask, zend_s
                 return -1;
             }
             state.queueHeld = true;
-            state.pid = getpid();
+            state.pid = kelvoGetPid();
         }
         registerObject(ro, owner);
     }

@@ -13,6 +13,7 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 #include "runtime/clock.h"
+#include "runtime/lifecycle.h"
 #include "wire/reply.h"
 #include "shm/atomics.h"
 #include "shm/epoch.h"
@@ -501,7 +502,7 @@ void kelvoInitRObj(robj *ro)
 void kelvoLinkReleaseRObj(robj *ro, int closing)
 {
     /* A forked child never writes on the connection it inherited: its parent still talks on it. */
-    bool forceClose = closing || ro->link.state < KELVO_LINK_READY || !ro->link.ctx || ro->link.pid != getpid();
+    bool forceClose = closing || ro->link.state < KELVO_LINK_READY || !ro->link.ctx || ro->link.pid != kelvoGetPid();
     if (!forceClose) {
         dropUnsentPipeline(ro);
         /* Replies still owed (a batch whose reading a fatal error cut short) would answer whatever is

@@ -8,6 +8,7 @@
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
+#include "runtime/lifecycle.h"
 #include "wire/reply.h"
 #include "shm/shared.h"
 
@@ -505,7 +506,7 @@ void kelvoLinkFree(kelvoLink *link)
 {
     kelvoAssert(link != NULL);
     /* An attachment inherited across a fork is the parent's to give back. */
-    if (link->rdb && link->pid == getpid()) {
+    if (link->rdb && link->pid == kelvoGetPid()) {
         kelvoAssert(link->ep != NULL);
         kelvoLinkCache.releaseAttachment(link->ep, link->rdb, link->lease);
     }

@@ -34,7 +34,7 @@ constexpr size_t slotsOf()
     return sizeof(Record) / sizeof(void (*)(void));
 }
 
-static_assert(slotsOf<kelvoLogHooks>() == 2, "kelvoLogHooks gained a slot: fill it below");
+static_assert(slotsOf<kelvoLogHooks>() == 1, "kelvoLogHooks gained a slot: fill it below");
 static_assert(slotsOf<kelvoSignalHooks>() == 3, "kelvoSignalHooks gained a slot: fill it below");
 static_assert(slotsOf<kelvoLinkByteHooks>() == 2, "kelvoLinkByteHooks gained a slot: fill it below");
 static_assert(slotsOf<kelvoLinkCacheHooks>() == 3, "kelvoLinkCacheHooks gained a slot: fill it below");
@@ -46,7 +46,6 @@ static_assert(slotsOf<kelvoClientCommandHooks>() == 3, "kelvoClientCommandHooks 
 void kelvoHooksStartup(void)
 {
     /* runtime/log.h: the logger's view of the process */
-    kelvoLogHook.pid = kelvoLogCachedPid;               // every log line and the crash report (runtime/log.cc)
     kelvoLogHook.runtimeStats = kelvoArenaRuntimeStats; // the crash report's statistics (runtime/log.cc)
 
     /* runtime/lifecycle.h: the fork hook */

@@ -48,6 +48,7 @@ extern "C" {
 #include "cluster/fullscan.h"
 #include "cluster/topology.h"
 #include "runtime/optflags.h" /* option ids: the OPT_* constants of Kelvo\Cluster */
+#include "runtime/lifecycle.h"
 #include "stubs/kelvo_arginfo.h"
 
 extern "C" {
@@ -330,7 +331,7 @@ static PHP_MINIT_FUNCTION(kelvo)
         return FAILURE;
     if (kelvoStartupPID)
         return SUCCESS;
-    kelvoStartupPID = getpid();
+    kelvoStartupPID = kelvoGetPid();
     return setupHalf();
 }
 
@@ -338,7 +339,7 @@ static bool isCommandLineSapi(void) { return sapi_module.name && strncasecmp(sap
 
 static PHP_MSHUTDOWN_FUNCTION(kelvo)
 {
-    if (isCommandLineSapi() && getpid() == kelvoStartupPID) {
+    if (isCommandLineSapi() && kelvoGetPid() == kelvoStartupPID) {
         kelvoLogNotice("%s:%d MSHUTDOWN - Kelvo is shutting down, bye bye", KELVO_LOG_SITE);
         /*
          * Only this process's mapping is dropped: nothing inside the arena is

@@ -98,7 +98,7 @@ void sigtermHandler(int sig, siginfo_t *info, void *context)
     if (!kelvoGlobalsShutdown)
         kelvoReleaseTerminatedResources();
     /* Installed with SA_RESETHAND: the default action ends the process now. */
-    kill(getpid(), sig);
+    kill(kelvoGetPid(), sig);
 }
 
 void installTermHandler(int sig)
@@ -160,7 +160,7 @@ void kelvoRequestForkChild(void)
 {
     if (kelvoRequestActive) {
         countRequestStart();
-        requestPid = getpid();
+        requestPid = kelvoGetPid();
     }
 }
 

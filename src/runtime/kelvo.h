@@ -36,9 +36,11 @@ struct kelvoZstdContexts {
 };
 
 /*
- * One process's globals (non-thread-safe build: one instance). The epoch
- * reader (`reader`) and the global invalidation reader (`ireader`) join this
- * record with the components that own their types.
+ * One process's globals (non-thread-safe build: one instance). What the
+ * engine-free layers hold for the process stands beside them, in records
+ * those layers own, so that their code and unit tests reach it without the
+ * engine: the process's cached ids (kelvoProcess, runtime/lifecycle.h) and
+ * its epoch reader (kelvoReader, shm/epoch.h).
  */
 ZEND_BEGIN_MODULE_GLOBALS(kelvo)
 kelvoInvalidationQueue *queue;  /* shared invalidation queue this process attached */
@@ -52,7 +54,6 @@ time_t start_time;                 /* wall-clock seconds when the globals were m
 HashTable *listeners;              /* request hash of event listeners */
 HashTable plinks;                  /* persistent links of this process */
 HashTable endpoint_dbs;            /* cached database sets this process attached */
-pid_t pid;                         /* cached process id; 0 when not cached */
 uint32_t folding_replies;          /* 1 while EXEC replies are folded */
 uint32_t in_invalidation_callback; /* 1 while invalidation callbacks run */
 kelvoZstdContexts zstd;

@@ -1,33 +1,34 @@
-/* The request flag, the shutdown flag, and the cached process id with its fork handler. */
+/* The request flag, the shutdown flag, and the process's cached ids with the one fork handler. */
 #include "runtime/lifecycle.h"
 
-#include "runtime/kelvo.h"
 #include "runtime/log.h"
 
 #include <pthread.h>
-#include <unistd.h>
+#include <sys/syscall.h>
 
 volatile sig_atomic_t kelvoRequestActive;
 volatile sig_atomic_t kelvoShutdown;
+kelvoProcessIds kelvoProcess;
 void (*kelvoForkChildHook)(void);
 
 namespace {
 
 bool forkHandlerInstalled;
 
+/* Runs in the child before any other code of the module: every cached id is the parent's. */
 void forkChild(void)
 {
-    KELVO_G(pid) = 0;
+    kelvoProcess = {};
     if (kelvoForkChildHook)
         kelvoForkChildHook();
 }
 
+pid_t threadId(void) { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
 } // namespace
 
-pid_t kelvoGetPid(void)
+pid_t kelvoCacheProcessIds(void)
 {
-    if (KELVO_G(pid))
-        return KELVO_G(pid);
     if (!forkHandlerInstalled) {
         if (pthread_atfork(nullptr, nullptr, forkChild) != 0) {
             kelvoLogWarning("%s:%d PID - Unable to install fork handler", KELVO_LOG_SITE);
@@ -35,6 +36,12 @@ pid_t kelvoGetPid(void)
         }
         forkHandlerInstalled = true;
     }
-    KELVO_G(pid) = getpid();
-    return KELVO_G(pid);
+    kelvoProcess = {getpid(), threadId()};
+    return kelvoProcess.pid;
+}
+
+pid_t kelvoGetTid(void)
+{
+    kelvoGetPid();
+    return kelvoProcess.tid ? kelvoProcess.tid : threadId();
 }

@@ -1,6 +1,7 @@
 /* Logging and crash reports. */
 #include "runtime/log.h"
 #include "runtime/fatal.h"
+#include "runtime/lifecycle.h"
 #include "runtime/version.h"
 
 #include <array>
@@ -20,7 +21,7 @@
 #define KELVO_GIT_REVISION "0000000000000000000000000000000000000000"
 #endif
 
-kelvoLogHooks kelvoLogHook = {nullptr, nullptr};
+kelvoLogHooks kelvoLogHook = {nullptr};
 
 namespace {
 
@@ -341,7 +342,7 @@ bool printKnown(SafeOut &out, const Conversion &conv, va_list &args)
 
 /* ---- the crash report --------------------------------------------------------- */
 
-int processId(void) { return kelvoLogHook.pid ? kelvoLogHook.pid() : static_cast<int>(getpid()); }
+int processId(void) { return static_cast<int>(kelvoPeekPid()); }
 
 /* One write of a whole buffer; false when it could not all be written. */
 bool writeOnce(const char *data, size_t length)
@@ -459,9 +460,9 @@ void kelvoLogExV(uint32_t level, const char *format, va_list args)
     char message[messageSize];
     vsnprintf(message, sizeof message, format, args);
     char line[lineSize + 1]; /* room for the newline after a full line */
-    int n =
-        snprintf(line, lineSize, "[%ld.%06ld %s %ld] %s", static_cast<long>(now.tv_sec),
-                 static_cast<long>(now.tv_nsec / 1000), kelvoLogLevelTag(level), static_cast<long>(getpid()), message);
+    int n = snprintf(line, lineSize, "[%ld.%06ld %s %ld] %s", static_cast<long>(now.tv_sec),
+                     static_cast<long>(now.tv_nsec / 1000), kelvoLogLevelTag(level), static_cast<long>(kelvoPeekPid()),
+                     message);
     if (n < 0)
         return;
     size_t length = static_cast<size_t>(n) < lineSize - 1 ? static_cast<size_t>(n) : lineSize - 1;

@@ -43,19 +43,16 @@ struct kelvoRuntimeStats {
 
 /*
  * What the logger needs from the rest of the module, filled at module start-up
- * (module/hooks.cc). Both run inside signal handlers, so they must be
- * async-signal-safe and take no lock. A null slot means getpid(), and zero
- * figures.
+ * (module/hooks.cc). It runs inside signal handlers, so it must be
+ * async-signal-safe and take no lock. A null slot means zero figures.
  */
 struct kelvoLogHooks {
-    int (*pid)(void);                             /* the cached process id */
     void (*runtimeStats)(kelvoRuntimeStats *out); /* fold this process's counters, read the totals */
 };
 extern kelvoLogHooks kelvoLogHook;
 
-/* The engine's side (log_php.cc), signal-safe: the cached process id, getpid() before there is one;
- * this process's own figures (its uptime), which the arena's owner completes. */
-int kelvoLogCachedPid(void);
+/* The engine's side (log_php.cc), signal-safe: this process's own figures (its uptime), which the
+ * arena's owner completes. */
 void kelvoEngineRuntimeStats(kelvoRuntimeStats *out);
 
 /* The tag of a level ("DBG", "NOT", "WRN", "ERR"); "" for KELVO_LL_NONE and beyond. */

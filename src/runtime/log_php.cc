@@ -1,7 +1,7 @@
 /*
  * The engine's side of logging: the start-up warning, with its reason, when
- * the log cannot be opened, and what gives the signal-safe writers this process's
- * cached id and the crash report its figures (kelvoLogHooks).
+ * the log cannot be opened, and what gives the crash report this process's figures
+ * (kelvoLogHooks).
  */
 #include "runtime/kelvo.h"
 #include "runtime/log.h"
@@ -9,13 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
-
-int kelvoLogCachedPid(void)
-{
-    pid_t pid = KELVO_G(pid);
-    return static_cast<int>(pid ? pid : getpid());
-}
 
 void kelvoEngineRuntimeStats(kelvoRuntimeStats *out)
 {

@@ -10,6 +10,7 @@
 #include "runtime/log.h"
 #include "runtime/optflags.h"
 #include "runtime/clock.h"
+#include "runtime/lifecycle.h"
 #include "wire/command.h"
 #include "wire/reply.h"
 
@@ -206,7 +207,7 @@ int connectLink(kelvoSentinelObject *so)
         return -1;
     }
     kelvoLink &link = so->link;
-    pid_t pid = getpid();
+    pid_t pid = kelvoGetPid();
     /* A link with a context error is no longer connected; one opened before a fork is the parent's. */
     if (link.ctx && (link.ctx->err || link.pid != pid)) {
         kelvoLinkFree(&link);

@@ -11,6 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/exception.h"
 #include "runtime/clock.h"
+#include "runtime/lifecycle.h"
 
 extern "C" {
 #include "SAPI.h"
@@ -511,7 +512,7 @@ void sleepMicros(zend_long micros)
 
 zend_string *kelvoSessionLockValue(const kelvoSession *session)
 {
-    return zend_strpprintf(0, "%ld%" PRId64, long(getpid()), session->lockStart);
+    return zend_strpprintf(0, "%ld%" PRId64, long(kelvoGetPid()), session->lockStart);
 }
 
 /* The lock's time to live in seconds, or 0 when none can be had (a process without a time limit

@@ -2,6 +2,7 @@
 #include "shm/epoch.h"
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
+#include "runtime/lifecycle.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
@@ -25,7 +26,7 @@ static kelvoEpochRecord *takeRecord(kelvoSharedCache *cache, uint32_t pid)
 
 int kelvoGlobalEpochInit(void)
 {
-    uint32_t pid = kelvoLockPid();
+    uint32_t pid = uint32_t(kelvoGetPid());
     if (!kelvoCacheUsable())
         return -1;
     if (kelvoReader.rec && kelvoReader.pid == pid)
@@ -45,7 +46,7 @@ int kelvoGlobalEpochInit(void)
 
 static void assertReader(uint32_t active)
 {
-    kelvoAssert(kelvoReader.rec != NULL && kelvoReader.pid == kelvoLockPid() && kelvoReader.active == active);
+    kelvoAssert(kelvoReader.rec != NULL && kelvoReader.pid == uint32_t(kelvoGetPid()) && kelvoReader.active == active);
 }
 
 void kelvoGlobalEpochBegin(void)
@@ -66,7 +67,7 @@ void kelvoGlobalEpochEnd(void)
 
 void kelvoGlobalEpochRelease(void)
 {
-    if (!kelvoReader.rec || kelvoReader.pid != kelvoLockPid()) {
+    if (!kelvoReader.rec || kelvoReader.pid != uint32_t(kelvoGetPid())) {
         kelvoReader = {};
         return;
     }

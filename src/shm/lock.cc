@@ -2,6 +2,7 @@
 #include "shm/lock.h"
 #include "runtime/cfgvals.h"
 #include "runtime/fatal.h"
+#include "runtime/lifecycle.h"
 #include "runtime/log.h"
 
 #include <cerrno>
@@ -12,33 +13,14 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <strings.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 /* --- process identity ------------------------------------------------------------ */
 
-static uint32_t mutexOwnerPid;
-static uint32_t mutexOwnerTid;
+static uint32_t myPid(void) { return static_cast<uint32_t>(kelvoGetPid()); }
 
-static void forgetOwnerIds(void) { mutexOwnerPid = 0; }
-
-/* The cache is dropped in every forked child, so a lock never names the parent. */
-[[maybe_unused]] static const int atforkRegistered = pthread_atfork(nullptr, nullptr, forgetOwnerIds);
-
-uint32_t kelvoLockPid(void)
-{
-    if (__builtin_expect(mutexOwnerPid == 0, 0)) {
-        mutexOwnerPid = static_cast<uint32_t>(getpid());
-        mutexOwnerTid = static_cast<uint32_t>(syscall(SYS_gettid));
-    }
-    return mutexOwnerPid;
-}
-
-static uint64_t ownerWord(void)
-{
-    uint32_t pid = kelvoLockPid();
-    return (static_cast<uint64_t>(mutexOwnerTid) << 32) | pid;
-}
+/* The ids are forgotten in every forked child, so a lock never names the parent. */
+static uint64_t ownerWord(void) { return (static_cast<uint64_t>(kelvoGetTid()) << 32) | myPid(); }
 
 bool kelvoProcessAlive(uint32_t pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
@@ -75,7 +57,7 @@ bool kelvoProcessStartTime(uint32_t pid, uint64_t *start)
 /* Both takes pair with kelvoOwnerGive: the task's next runner sees what the last one left. */
 bool kelvoOwnerTake(uint32_t *word)
 {
-    uint32_t holder = 0, me = kelvoLockPid();
+    uint32_t holder = 0, me = myPid();
     if (kelvoCasConsume(word, &holder, me))
         return true;
     if (holder == me || kelvoProcessAlive(holder))
@@ -86,7 +68,7 @@ bool kelvoOwnerTake(uint32_t *word)
 
 void kelvoOwnerGive(uint32_t *word)
 {
-    uint32_t me = kelvoLockPid();
+    uint32_t me = myPid();
     kelvoCasPublish(word, &me, 0); // pairs with kelvoOwnerTake
 }
 
@@ -265,7 +247,7 @@ static void reportDeadOwner(const char *call, kelvoLock *lock, uint64_t owner, b
     kelvoShLog(KELVO_LL_ERROR,
                "%s detected dead owner of %s %p (owner pid=%ld, tid=%ld; observer pid=%ld, tid=%ld); %s", call,
                kelvoLockTypeToString(lock->type), static_cast<void *>(lock), static_cast<long>(owner & 0xffffffff),
-               static_cast<long>(owner >> 32), static_cast<long>(kelvoLockPid()), static_cast<long>(mutexOwnerTid),
+               static_cast<long>(owner >> 32), static_cast<long>(myPid()), static_cast<long>(kelvoGetTid()),
                recoverable ? "taken over, its guarded state is rebuilt"
                            : "protected shared state may be inconsistent, shared cache disabled");
 }
@@ -281,7 +263,7 @@ constexpr unsigned MAX_BACKOFF = 64;
  */
 static uint32_t spinLock(kelvoLock *lock)
 {
-    uint32_t *word = spinWord(lock), me = kelvoLockPid();
+    uint32_t *word = spinWord(lock), me = myPid();
     uint32_t expected = 0;
     if (kelvoCasConsume(word, &expected, me))
         return 0;
@@ -369,7 +351,7 @@ void kelvoLockUnlock(kelvoLock *lock)
 
 bool kelvoLockHeldByMe(const kelvoLock *lock)
 {
-    return (__atomic_load_n(&lock->owner, __ATOMIC_RELAXED) & 0xffffffff) == kelvoLockPid();
+    return (__atomic_load_n(&lock->owner, __ATOMIC_RELAXED) & 0xffffffff) == myPid();
 }
 
 static constexpr const char *lockTypeNames[] = {"spinlock", "mutex", "adaptive-mutex"};

@@ -197,8 +197,6 @@ void kelvoRestoreTermSignals(const sigset_t *old);
             kelvoLogEx((level), "%s:%d " format, KELVO_LOG_SITE, ##__VA_ARGS__); \
     } while (0)
 
-/* The cached process id of this process; refreshed in a forked child. */
-uint32_t kelvoLockPid(void);
 /* True while a process of that id exists (a zombie still counts). */
 bool kelvoProcessAlive(uint32_t pid);
 /*

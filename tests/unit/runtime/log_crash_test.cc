@@ -2,6 +2,7 @@
 // and that the child still dies by the signal. Also the saving and restoring of handlers.
 #include "runtime/log_test_util.h"
 #include "runtime/fatal.h"
+#include "runtime/lifecycle.h"
 
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,6 @@ void fakeStats(kelvoRuntimeStats *out)
 {
     *out = kelvoRuntimeStats{12, 34, 2, 5, 126, 1001, 1002, 1003, 1004, 1005, 16777216, 16777200, 65536, 4096};
 }
-int fakePid() { return 31337; }
 
 void segfault() { kelvoSegfault(); }
 
@@ -60,7 +60,8 @@ class CrashReport : public LogFileTest, public ::testing::WithParamInterface<Cra
         std::string file = path;
         return runInChild([&] {
             kelvoLogConfigure(level, file.c_str());
-            kelvoLogHook = {fakePid, fakeStats};
+            kelvoLogHook = {fakeStats};
+            kelvoProcess.pid = 31337;
             kelvoCrashHandlersInstall();
             trigger();
         });

@@ -1,5 +1,6 @@
 // The normal logger, its configuration, and the signal-safe formatter and writers.
 #include "runtime/log_test_util.h"
+#include "runtime/lifecycle.h"
 
 #include <cfloat>
 #include <cmath>
@@ -241,14 +242,14 @@ TEST_F(LogFileTest, LongMessageIsCut)
 
 // ---- the signal-safe writers -------------------------------------------------------------
 
-int fixedPid() { return 4242; }
-
 TEST_F(LogFileTest, SignalLineHasPrefixAndCachedPid)
 {
     ASSERT_TRUE(kelvoLogConfigure("debug", path.c_str()));
-    kelvoLogHook.pid = fixedPid;
+    kelvoProcessIds real = kelvoProcess;
+    kelvoProcess.pid = 4242;
     EXPECT_TRUE(kelvoSignalLogEx(KELVO_LL_NOTICE, "/some/dir/reader.cc", 42, "x=%d %s", 7, "ok"));
     kelvoSignalLogRaw("raw %lu", 3UL);
+    kelvoProcess = real;
 
     std::vector<std::string> got = lines();
     ASSERT_EQ(got.size(), 2u);

@@ -22,7 +22,7 @@ class LogFileTest : public ::testing::Test {
     void SetUp() override
     {
         kelvoLogTeardown();
-        kelvoLogHook = {nullptr, nullptr};
+        kelvoLogHook = {nullptr};
         char name[] = "/tmp/kelvo-log-XXXXXX";
         int fd = mkstemp(name);
         ASSERT_GE(fd, 0);
@@ -33,7 +33,7 @@ class LogFileTest : public ::testing::Test {
     void TearDown() override
     {
         kelvoLogTeardown();
-        kelvoLogHook = {nullptr, nullptr};
+        kelvoLogHook = {nullptr};
         unlink(path.c_str());
     }
 

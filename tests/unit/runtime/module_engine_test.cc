@@ -9,6 +9,10 @@
 #include "runtime/exception.h"
 #include "runtime/kelvo.h"
 #include "link/link.h"
+#include "module/request.h"
+#include "runtime/lifecycle.h"
+#include "shm/shared.h"
+#include "support/shm_fork.h"
 #include "wire/reply.h"
 
 extern "C" {
@@ -119,6 +123,26 @@ class ModuleEngine : public testing::Test {
     void SetUp() override { ASSERT_TRUE(engine.started); }
     Engine engine;
 };
+
+TEST_F(ModuleEngine, ChildForkedDuringARequestLearnsItsIdAndCountsItsCopyOfTheRequest)
+{
+    ASSERT_NE(kelvoSharedData, nullptr);
+    pid_t parent = kelvoGetPid();
+    ASSERT_EQ(parent, getpid());
+    const kelvoRequestCounters before = kelvoSharedData->requests;
+    pid_t child = forkChild([&] {
+        const kelvoRequestCounters &now = kelvoSharedData->requests;
+        bool counted = now.total == before.total + 1 && now.active == before.active + 1;
+        bool own = kelvoGetPid() == getpid() && kelvoGetPid() != parent;
+        /* The clean-up gives back only what this process counted: its copy of the request. */
+        kelvoReleaseTerminatedResources();
+        return counted && own && now.active == before.active;
+    });
+    ASSERT_EQ(waitChild(child), 0);
+    EXPECT_EQ(kelvoSharedData->requests.total, before.total + 1);
+    EXPECT_EQ(kelvoSharedData->requests.active, before.active);
+    EXPECT_EQ(kelvoGetPid(), parent);
+}
 
 TEST_F(ModuleEngine, ExceptionMessageNamesCodeFileAndLine)
 {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/cfgvals.h"
+#include "runtime/lifecycle.h"
 #include "shm/lock.h"
 #include "runtime/log.h"
 #include "support/shm_fork.h"
@@ -247,7 +248,7 @@ TEST_F(Deferral, TermSignalsAreBlockedAndRestored)
 TEST(Lock, ForkedChildNamesItselfAsOwner)
 {
     kelvoLock lock{};
-    kelvoLockPid();
+    kelvoGetPid();
     pid_t child = forkChild([&] {
         if (kelvoLockLock(&lock) != 0)
             return false;
