@@ -1,6 +1,7 @@
 /* The count-min sketch, its kernels, and the admission rule. */
 #include "cache/cms.h"
 #include "cache/cache.h"
+#include "cache/process.h"
 #include "runtime/fatal.h"
 #include "runtime/clock.h"
 #include "runtime/lifecycle.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-using CountsFn = void (*)(const kelvoCms *cms, const kelvoCmsIndex *idx, uint64_t *reads, uint64_t *writes);
-using NonZerosFn = uint64_t (*)(const kelvoCms *cms, uint32_t rows);
-
-CountsFn cmsCountsFn;
-NonZerosFn cmsNonZerosFn;
+constexpr kelvoCacheProcess::Kernels &kernels = kelvoCacheProc.kernels;
 
 /* --- kernels ----------------------------------------------------------------------- */
 
@@ -107,10 +104,10 @@ bool haveTier(kelvoCmsKernelTier tier)
 
 void useTier(kelvoCmsKernelTier tier)
 {
-    cmsCountsFn = tier == KELVO_CMS_TIER_PLAIN ? cmsCountsStd : cmsCountsSse;
-    cmsNonZerosFn = tier == KELVO_CMS_TIER_AVX512 ? cmsNonZerosAvx512
-                    : tier == KELVO_CMS_TIER_SSE  ? cmsNonZerosSse
-                                                  : cmsNonZerosStd;
+    kernels.cmsCounts = tier == KELVO_CMS_TIER_PLAIN ? cmsCountsStd : cmsCountsSse;
+    kernels.cmsNonZeros = tier == KELVO_CMS_TIER_AVX512 ? cmsNonZerosAvx512
+                          : tier == KELVO_CMS_TIER_SSE  ? cmsNonZerosSse
+                                                        : cmsNonZerosStd;
 }
 
 /* --- cells ------------------------------------------------------------------------- */
@@ -217,7 +214,7 @@ kelvoCms *kelvoCmsCreate(uint32_t depth, uint32_t width)
 {
     if (depth > KELVO_CMS_MAX_DEPTH)
         kelvoPanic("CMS depth of %u is > the max depth of %u", depth, KELVO_CMS_MAX_DEPTH);
-    if (!cmsCountsFn)
+    if (!kernels.cmsCounts)
         kelvoPanic("kelvoCmsGlobalInit() was not called");
     uint32_t rows = depth ? depth : 1;
     width = roundWidth(width);
@@ -254,36 +251,25 @@ kelvoCms *kelvoCmsCreate(uint32_t depth, uint32_t width)
 
 namespace {
 
-/* Reads of one key this process counted and has not yet added to the shared rows. */
-struct PendingReads {
-    kelvoCms *cms;
-    uint64_t hash;
-    uint32_t count;
-};
-constexpr uint32_t kPendingSlots = 256;
-PendingReads pendingReads[kPendingSlots];
-/* Where the table's counts were made: a forked child's copy is its parent's, and the sketches of
- * another arena (a test's earlier one) are gone. */
-uint32_t pendingPid;
-uint64_t pendingArena;
-bool pendingAny; /* a slot may hold reads: without the adaptive cache the periodic fold costs a test */
+using PendingReads = kelvoCacheProcess::PendingReads;
+constexpr kelvoCacheProcess::SketchReads &pending = kelvoCacheProc.reads;
 
 PendingReads &pendingSlot(const kelvoCms *cms, uint64_t hash)
 {
     auto mix = hash ^ (reinterpret_cast<uintptr_t>(cms) >> 6);
-    return pendingReads[mix & (kPendingSlots - 1)];
+    return pending.slots[mix & (KELVO_PENDING_READ_SLOTS - 1)];
 }
 
 bool pendingOwned(void)
 {
     uint32_t pid = uint32_t(kelvoGetPid());
     uint64_t arena = kelvoSharedData ? kelvoCache()->seed : 0;
-    if (pendingPid == pid && pendingArena == arena && arena != 0)
+    if (pending.pid == pid && pending.arena == arena && arena != 0)
         return true;
-    memset(pendingReads, 0, sizeof pendingReads);
-    pendingPid = pid;
-    pendingArena = arena;
-    pendingAny = false;
+    memset(pending.slots, 0, sizeof pending.slots);
+    pending.pid = pid;
+    pending.arena = arena;
+    pending.any = false;
     return false;
 }
 
@@ -311,7 +297,7 @@ void kelvoCmsFree(kelvoCms *cms)
 {
     if (!cms)
         return;
-    for (PendingReads &p : pendingReads)
+    for (PendingReads &p : pending.slots)
         if (p.cms == cms)
             p = {};
     kelvoShFreeAligned64(cms->rows[0]);
@@ -339,8 +325,8 @@ void kelvoCmsIncrBy(kelvoCms *cms, const kelvoCmsIndex *idx, kelvoCmsCounter cou
 
 void kelvoCmsCounts(const kelvoCms *cms, const kelvoCmsIndex *idx, uint64_t *reads, uint64_t *writes)
 {
-    kelvoAssert(cms != NULL && idx != NULL && reads != NULL && writes != NULL && cmsCountsFn != NULL);
-    cmsCountsFn(cms, idx, reads, writes);
+    kelvoAssert(cms != NULL && idx != NULL && reads != NULL && writes != NULL && kernels.cmsCounts != NULL);
+    kernels.cmsCounts(cms, idx, reads, writes);
 }
 
 void kelvoCmsKeyStats(const kelvoCms *cms, uint64_t *reads, uint64_t *writes, const char *key, size_t length)
@@ -358,8 +344,8 @@ void kelvoCmsKeyStats(const kelvoCms *cms, uint64_t *reads, uint64_t *writes, co
 
 uint64_t kelvoCmsLoadFactor(const kelvoCms *cms, uint32_t rows)
 {
-    kelvoAssert(cms != NULL && rows > 0 && rows <= cms->depth && cmsNonZerosFn != NULL);
-    return cmsNonZerosFn(cms, rows);
+    kelvoAssert(cms != NULL && rows > 0 && rows <= cms->depth && kernels.cmsNonZeros != NULL);
+    return kernels.cmsNonZeros(cms, rows);
 }
 
 void kelvoCmsFlush(kelvoCms *cms, uint64_t nowUsec)
@@ -382,13 +368,13 @@ uint64_t kelvoCmsFlushStep(kelvoCms *cms, uint64_t most)
 uint32_t kelvoCmsReporter(void)
 {
     /* Numbered in turn rather than by process id: workers running together get distinct bits. */
-    static uint32_t number, owner;
+    kelvoCacheProcess::Reporter &me = kelvoCacheProc.reporter;
     uint32_t pid = uint32_t(kelvoGetPid());
-    if (owner != pid && kelvoSharedData) {
-        number = __atomic_fetch_add(&kelvoSharedData->periodic.reporters, 1, __ATOMIC_RELAXED);
-        owner = pid;
+    if (me.pid != pid && kelvoSharedData) {
+        me.number = __atomic_fetch_add(&kelvoSharedData->periodic.reporters, 1, __ATOMIC_RELAXED);
+        me.pid = pid;
     }
-    return number;
+    return me.number;
 }
 
 void kelvoEndpointCountWrite(kelvoEndpoint *ep, uint64_t keyHash)
@@ -422,16 +408,16 @@ void kelvoCmsCountRead(kelvoCms *cms, uint64_t hash)
     if (pendingOwned())
         foldSlot(p);
     p = {cms, hash, 1};
-    pendingAny = true;
+    pending.any = true;
 }
 
 void kelvoCmsFoldReads(void)
 {
-    if (!pendingAny || !pendingOwned())
+    if (!pending.any || !pendingOwned())
         return;
-    for (PendingReads &p : pendingReads)
+    for (PendingReads &p : pending.slots)
         foldSlot(p);
-    pendingAny = false;
+    pending.any = false;
 }
 
 /* --- admission ------------------------------------------------------------------------------ */

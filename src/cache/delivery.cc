@@ -3,6 +3,7 @@
 
 #include "cache/cache.h"
 #include "cache/keylease.h"
+#include "cache/process.h"
 #include "runtime/log.h"
 #include "runtime/lifecycle.h"
 #include "shm/lock.h"
@@ -98,8 +99,7 @@ void oom(kelvoEndpoint *ep, rdb *db, const char *key)
     __atomic_fetch_add(&kelvoSharedStatPtr()[4], 1, __ATOMIC_RELAXED);
 }
 
-kelvoInvalidationQueue *held;
-uint32_t heldBy;
+constexpr kelvoCacheProcess::Queue &heldQueue = kelvoCacheProc.queue;
 
 /* Frees every message still in `q`, taken or not (its holder is this process, or gone): how many. */
 uint64_t queueDrain(kelvoInvalidationQueue *q)
@@ -194,13 +194,16 @@ int kelvoInvalidationBroadcast(kelvoEndpoint *ep, rdb *db, const char *key, size
     return reached;
 }
 
-kelvoInvalidationQueue *kelvoQueueHeld(void) { return heldBy == uint32_t(kelvoGetPid()) ? held : nullptr; }
+kelvoInvalidationQueue *kelvoQueueHeld(void)
+{
+    return heldQueue.pid == uint32_t(kelvoGetPid()) ? heldQueue.held : nullptr;
+}
 
 int kelvoQueueAttach(void)
 {
     if (kelvoQueueHeld())
         return 0;
-    held = nullptr; /* a parent's queue: never given back from here */
+    heldQueue.held = nullptr; /* a parent's queue: never given back from here */
     kelvoSharedInvalidations *inv = kelvoInvalidations();
     if (!inv->queues)
         return -1;
@@ -216,8 +219,8 @@ int kelvoQueueAttach(void)
         /* What an earlier holder left is not this process's news. */
         queueDrain(q);
         kelvoPublish(&q->users, 1); // pairs with kelvoInvalidationBroadcast: producers find the ring drained
-        held = q;
-        heldBy = uint32_t(kelvoGetPid());
+        heldQueue.held = q;
+        heldQueue.pid = uint32_t(kelvoGetPid());
         return 0;
     }
     return -1;
@@ -258,7 +261,7 @@ uint64_t kelvoInvalidationsGC(uint64_t nowUs)
 void kelvoQueueDetach(void)
 {
     kelvoInvalidationQueue *q = kelvoQueueHeld();
-    held = nullptr;
+    heldQueue.held = nullptr;
     if (!q)
         return;
     kelvoPublish(&q->users, 0); // pairs with kelvoInvalidationBroadcast, as in kelvoQueueAttach
@@ -493,22 +496,17 @@ struct RingRecord {
     uint32_t size;   /* the whole record, 8-byte multiple */
 };
 
-constexpr size_t kRingBytes = size_t(1) << 20;
 constexpr uint32_t kFlush = UINT32_MAX;
-constexpr int kOverflowEndpoints = 8;
 
-alignas(8) char ring[kRingBytes];
-size_t ringUsed;
-kelvoEndpoint *overflowed[kOverflowEndpoints];
-int overflowedCount;
+constexpr kelvoCacheProcess::Ring &ring = kelvoCacheProc.ring;
 
 void noteOverflow(kelvoEndpoint *ep)
 {
-    for (int i = 0; i < overflowedCount; i++)
-        if (overflowed[i] == ep)
+    for (int i = 0; i < ring.overflowedCount; i++)
+        if (ring.overflowed[i] == ep)
             return;
-    if (overflowedCount < kOverflowEndpoints)
-        overflowed[overflowedCount++] = ep;
+    if (ring.overflowedCount < KELVO_RING_OVERFLOW_ENDPOINTS)
+        ring.overflowed[ring.overflowedCount++] = ep;
 }
 
 } // namespace
@@ -516,34 +514,34 @@ void noteOverflow(kelvoEndpoint *ep)
 void kelvoRingRecord(kelvoEndpoint *ep, rdb *db, const char *key, size_t length)
 {
     size_t size = (sizeof(RingRecord) + (key ? length : 0) + 7) & ~size_t(7);
-    if (ringUsed + size > kRingBytes) {
+    if (ring.used + size > KELVO_RING_BYTES) {
         noteOverflow(ep);
         return;
     }
-    auto *record = reinterpret_cast<RingRecord *>(ring + ringUsed);
+    auto *record = reinterpret_cast<RingRecord *>(ring.bytes + ring.used);
     record->ep = ep;
     record->db = db;
     record->length = key ? uint32_t(length) : kFlush;
     record->size = uint32_t(size);
     if (key)
         memcpy(record + 1, key, length);
-    ringUsed += size;
+    ring.used += size;
 }
 
-bool kelvoRingPending(void) { return ringUsed > 0 || overflowedCount > 0; }
+bool kelvoRingPending(void) { return ring.used > 0 || ring.overflowedCount > 0; }
 
 void kelvoRingReplay(void (*replay)(void *arg, kelvoEndpoint *ep, rdb *db, const char *key, size_t length), void *arg)
 {
-    for (size_t at = 0; at < ringUsed;) {
-        auto *record = reinterpret_cast<RingRecord *>(ring + at);
+    for (size_t at = 0; at < ring.used;) {
+        auto *record = reinterpret_cast<RingRecord *>(ring.bytes + at);
         if (record->length == kFlush)
             replay(arg, record->ep, record->db, nullptr, 0);
         else
             replay(arg, record->ep, record->db, reinterpret_cast<const char *>(record + 1), record->length);
         at += record->size;
     }
-    ringUsed = 0;
-    for (int i = 0; i < overflowedCount; i++)
-        replay(arg, overflowed[i], nullptr, nullptr, 0);
-    overflowedCount = 0;
+    ring.used = 0;
+    for (int i = 0; i < ring.overflowedCount; i++)
+        replay(arg, ring.overflowed[i], nullptr, nullptr, 0);
+    ring.overflowedCount = 0;
 }

@@ -2,6 +2,7 @@
 #include "cache/evict.h"
 #include "cache/delivery.h"
 #include "cache/keylease.h"
+#include "cache/process.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
 #include "runtime/lifecycle.h"
@@ -28,21 +29,7 @@ constexpr size_t MAX_PASSES = 4096;
 /* An eviction flag older than this is a holder that hangs; its process is alive, but its pass is over. */
 constexpr uint64_t FLAG_STALE_USEC = 10 * 1000000;
 
-/* This process's view of the tasks. */
-struct ProcessTasks {
-    uint64_t lastRun;
-    uint64_t lastFold;
-    uint64_t lastEvictCheck;
-    uint64_t tableSeen;
-    uint64_t pollSeen;
-    uint64_t refillSeen;
-    uint64_t rateSeen;
-    uint64_t lastLog;
-    uint32_t cursor = UINT32_MAX; // the random policy's database cursor, drawn on first use
-    uint64_t rng;
-    uint32_t rngPid;
-};
-ProcessTasks tasks;
+constexpr kelvoCacheProcess::Tasks &tasks = kelvoCacheProc.tasks;
 
 uint32_t pid(void) { return uint32_t(kelvoGetPid()); }
 
@@ -185,8 +172,10 @@ void sampleRandom(Pool &pool, kelvoEndpoint **eps, size_t count, uint64_t nkeys)
 {
     size_t target = nkeys < KELVO_EVICTION_POOL ? nkeys : KELVO_EVICTION_POOL;
     uint32_t databases = kelvoCache()->databases;
-    if (tasks.cursor == UINT32_MAX)
+    if (!tasks.cursorDrawn) {
         tasks.cursor = uint32_t(randomRange(0, databases - 1));
+        tasks.cursorDrawn = true;
+    }
     size_t pairs = 0;
     for (size_t e = 0; e < count; e++) {
         for (rdb *set : kelvoSetsOf(eps[e])) {

@@ -1,5 +1,6 @@
 /* HyperLogLog values counted and merged locally, as the server counts them. */
 #include "cache/hll.h"
+#include "cache/process.h"
 
 #include <immintrin.h>
 
@@ -12,8 +13,7 @@ constexpr int HLL_P = 14;
 constexpr int HLL_Q = 64 - HLL_P;
 constexpr double HLL_ALPHA_MM = 0.721347520444481703680 * double(KELVO_HLL_REGISTERS) * double(KELVO_HLL_REGISTERS);
 
-using MergeDenseFn = void (*)(uint8_t *raw, const uint8_t *dense);
-MergeDenseFn hllMergeDenseFn;
+constexpr kelvoCacheProcess::Kernels &kernels = kelvoCacheProc.kernels;
 
 inline uint8_t denseRegister(const uint8_t *dense, size_t i)
 {
@@ -153,7 +153,7 @@ bool validHeader(const char *bytes, size_t length)
 void kelvoHllGlobalInit(void)
 {
     __builtin_cpu_init();
-    hllMergeDenseFn = __builtin_cpu_supports("avx2") ? hllMergeDenseAvx2 : hllMergeDenseStd;
+    kernels.hllMergeDense = __builtin_cpu_supports("avx2") ? hllMergeDenseAvx2 : hllMergeDenseStd;
 }
 
 bool kelvoHllForceAvx2(bool avx2)
@@ -161,7 +161,7 @@ bool kelvoHllForceAvx2(bool avx2)
     __builtin_cpu_init();
     if (avx2 && !__builtin_cpu_supports("avx2"))
         return false;
-    hllMergeDenseFn = avx2 ? hllMergeDenseAvx2 : hllMergeDenseStd;
+    kernels.hllMergeDense = avx2 ? hllMergeDenseAvx2 : hllMergeDenseStd;
     return true;
 }
 
@@ -227,9 +227,9 @@ int kelvoHllCount(const char *bytes, size_t length, uint64_t *out)
 
 void kelvoHllMergeDense(uint8_t *raw, const uint8_t *dense)
 {
-    if (!hllMergeDenseFn)
+    if (!kernels.hllMergeDense)
         kelvoHllGlobalInit();
-    hllMergeDenseFn(raw, dense);
+    kernels.hllMergeDense(raw, dense);
 }
 
 int kelvoHllMerge(uint8_t *raw, const char *bytes, size_t length)

@@ -6,6 +6,7 @@
 #include "cache/cms.h"
 #include "cache/delivery.h"
 #include "cache/keylease.h"
+#include "cache/process.h"
 #include "link/pool.h"
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
@@ -182,8 +183,7 @@ int kelvoContextPoll(redisContext *c, kelvoEndpoint *ep, rdb *db, uint16_t lease
 
 namespace {
 
-struct sigaction previousSigio;
-bool handlerInstalled;
+constexpr kelvoCacheProcess::Sigio &sigio = kelvoCacheProc.sigio;
 
 bool armable(const kelvoPLink *p)
 {
@@ -233,11 +233,11 @@ void readArmedLinks(int readyFd)
 
 void chainPrevious(int sig, siginfo_t *info, void *context)
 {
-    if (previousSigio.sa_flags & SA_SIGINFO) {
-        if (previousSigio.sa_sigaction)
-            previousSigio.sa_sigaction(sig, info, context);
-    } else if (previousSigio.sa_handler != SIG_DFL && previousSigio.sa_handler != SIG_IGN) {
-        previousSigio.sa_handler(sig);
+    if (sigio.previous.sa_flags & SA_SIGINFO) {
+        if (sigio.previous.sa_sigaction)
+            sigio.previous.sa_sigaction(sig, info, context);
+    } else if (sigio.previous.sa_handler != SIG_DFL && sigio.previous.sa_handler != SIG_IGN) {
+        sigio.previous.sa_handler(sig);
     }
 }
 
@@ -268,17 +268,17 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
  */
 bool installHandler(void)
 {
-    if (handlerInstalled)
+    if (sigio.installed)
         return true;
     struct sigaction action {};
     action.sa_sigaction = sigioHandler;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    if (sigaction(SIGIO, &action, &previousSigio) != 0) {
+    if (sigaction(SIGIO, &action, &sigio.previous) != 0) {
         kelvoLogWarning("%s:%d PLINK - Failed to install SIGIO handler", KELVO_LOG_SITE);
         return false;
     }
-    handlerInstalled = true;
+    sigio.installed = true;
     return true;
 }
 

@@ -1,5 +1,6 @@
 /* The key-lease table: acquisition, release, generations and dead holders. */
 #include "cache/keylease.h"
+#include "cache/process.h"
 #include "shm/lock.h"
 #include "shm/shmalloc.h"
 #include "runtime/lifecycle.h"
@@ -64,16 +65,15 @@ uint16_t takeFreeSlot(kelvoLeaseTable *rkl, rdb *db)
 
 uint64_t kelvoHolderWordMine(void)
 {
-    static uint32_t pid;
-    static uint64_t word;
+    kelvoCacheProcess::Holder &mine = kelvoCacheProc.holder;
     uint32_t now = uint32_t(kelvoGetPid());
-    if (pid != now) {
+    if (mine.pid != now) {
         uint64_t start = 0;
         kelvoProcessStartTime(now, &start);
-        word = holderWord(now, start);
-        pid = now;
+        mine.word = holderWord(now, start);
+        mine.pid = now;
     }
-    return word;
+    return mine.word;
 }
 
 bool kelvoHolderWordGone(uint64_t word)

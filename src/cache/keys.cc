@@ -3,6 +3,7 @@
  * walked reply tree, maps, copies, lengths and accessors.
  */
 #include "cache/keys.h"
+#include "cache/process.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
 #include "shm/lock.h"
@@ -24,7 +25,7 @@ constexpr uint64_t kGuessMinArena = 256;
 constexpr uint64_t kSmallMapMembers = 256;
 constexpr size_t kHeader = offsetof(rk, v);
 
-uint64_t memberSeed;
+constexpr kelvoCacheProcess::Maps &maps = kelvoCacheProc.maps;
 
 inline uint32_t load32(const char *p)
 {
@@ -412,11 +413,11 @@ const kelvoInternedKeySet kelvoInternedKeys = {
 
 /* --- seed and limits --- */
 
-void kelvoMapSetSeed(uint64_t seed) { memberSeed = seed; }
+void kelvoMapSetSeed(uint64_t seed) { maps.memberSeed = seed; }
 
 uint64_t kelvoMapMemberHash(const char *member, size_t length)
 {
-    return XXH3_64bits_withSeed(member, length, memberSeed);
+    return XXH3_64bits_withSeed(member, length, maps.memberSeed);
 }
 
 size_t kelvoKeyMaxBytes(void) { return kelvoShArenaActive() ? kelvoShSize() / 8 : 0; }

@@ -1,5 +1,6 @@
 /* Shared ck_rhs sets: their arena allocator, map size and preallocated reset, room before inserts. */
 #include "cache/rhs_map.h"
+#include "cache/process.h"
 #include "runtime/fatal.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
@@ -12,18 +13,7 @@ namespace {
 constexpr size_t ENTRY = sizeof(kelvoEpochEntry);
 static_assert(ENTRY == 16, "a map's epoch entry is the 16 bytes in front of it");
 
-/* A block the next map allocation returns instead of taking one from the heap. */
-void *pendingMap;
-size_t pendingBytes;
-
-/* Set by a map allocation the heap refused: how a failed growth is told from one not needed. */
-bool mapAllocFailed;
-
-/* Replaced maps held back from retirement; a flush holds one. */
-constexpr int MAX_HELD = 4;
-void *heldMaps[MAX_HELD];
-int heldCount;
-int holders;
+constexpr kelvoCacheProcess::Maps &maps = kelvoCacheProc.maps;
 
 kelvoEpochEntry *entryOf(void *map) { return reinterpret_cast<kelvoEpochEntry *>(static_cast<char *>(map) - ENTRY); }
 
@@ -37,14 +27,14 @@ void retireMap(void *map) { kelvoGlobalEpochRetire(entryOf(map), destroyMap); }
 
 void *cacheRhsMalloc(size_t size)
 {
-    if (pendingMap) {
-        kelvoAssert(size <= pendingBytes);
-        void *map = pendingMap;
-        pendingMap = nullptr;
+    if (maps.pending) {
+        kelvoAssert(size <= maps.pendingBytes);
+        void *map = maps.pending;
+        maps.pending = nullptr;
         return map;
     }
     void *map = kelvoRhsMapAlloc(size);
-    mapAllocFailed = mapAllocFailed || map == nullptr;
+    maps.allocFailed = maps.allocFailed || map == nullptr;
     return map;
 }
 
@@ -54,20 +44,18 @@ void cacheRhsFree(void *map, size_t size, bool defer)
         return;
     if (!defer) {
         kelvoRhsMapFree(map);
-    } else if (holders > 0) {
-        kelvoAssert(heldCount < MAX_HELD);
-        heldMaps[heldCount++] = map;
+    } else if (maps.holders > 0) {
+        kelvoAssert(maps.heldCount < KELVO_HELD_MAPS);
+        maps.held[maps.heldCount++] = map;
     } else {
         retireMap(map);
     }
 }
 
-/* The map size measured on a throw-away set whose allocator only records what it is asked for. */
-size_t measured;
-
+/* The map size is measured on a throw-away set whose allocator only records what it is asked for. */
 void *recordingMalloc(size_t size)
 {
-    measured = size;
+    maps.measured = size;
     return malloc(size);
 }
 
@@ -100,20 +88,20 @@ void kelvoRhsMapFree(void *map)
 size_t ck_rhs_map_size(const kelvoCkRhs *set, unsigned long capacity)
 {
     kelvoCkRhs probe;
-    measured = 0;
+    maps.measured = 0;
     if (!kelvoCkRhsInit(&probe, kelvoCkRhsMode(set), noHash, noCompare, &recordingAllocator, capacity, 0))
         return 0;
     kelvoCkRhsDestroy(&probe);
-    return measured;
+    return maps.measured;
 }
 
 void ck_rhs_reset_preallocated(kelvoCkRhs *set, unsigned long capacity, void *map)
 {
-    kelvoAssert(map != NULL && pendingMap == NULL);
-    pendingMap = map;
-    pendingBytes = ck_rhs_map_size(set, capacity);
+    kelvoAssert(map != NULL && maps.pending == NULL);
+    maps.pending = map;
+    maps.pendingBytes = ck_rhs_map_size(set, capacity);
     bool reset = kelvoCkRhsResetSize(set, capacity);
-    kelvoAssert(reset && pendingMap == NULL);
+    kelvoAssert(reset && maps.pending == NULL);
 }
 
 bool kelvoRhsMakeRoom(kelvoCkRhs *set, unsigned long extra)
@@ -130,8 +118,8 @@ bool kelvoRhsMakeRoom(kelvoCkRhs *set, unsigned long extra)
      * The library rebuilds the map unless it is already larger than what it is asked for, and
      * then says false: only a refused allocation makes that false a failure.
      */
-    mapAllocFailed = false;
-    return kelvoCkRhsGrow(set, capacity - 1) || !mapAllocFailed;
+    maps.allocFailed = false;
+    return kelvoCkRhsGrow(set, capacity - 1) || !maps.allocFailed;
 }
 
 bool kelvoRhsPutGrown(kelvoCkRhs *set, unsigned long hash, const void *object)
@@ -147,12 +135,12 @@ bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, v
     return kelvoCkRhsSet(set, hash, object, previous);
 }
 
-kelvoRhsHoldReplacedMaps::kelvoRhsHoldReplacedMaps() { holders++; }
+kelvoRhsHoldReplacedMaps::kelvoRhsHoldReplacedMaps() { maps.holders++; }
 
 kelvoRhsHoldReplacedMaps::~kelvoRhsHoldReplacedMaps()
 {
-    if (--holders > 0)
+    if (--maps.holders > 0)
         return;
-    while (heldCount > 0)
-        retireMap(heldMaps[--heldCount]);
+    while (maps.heldCount > 0)
+        retireMap(maps.held[--maps.heldCount]);
 }

@@ -17,8 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct kelvoInvalidationQueue;
-
 constexpr int kelvoStatCount = 31;
 
 /* Indexes into `stats` of the request outcomes the dispatcher counts (the shared statistics keep the same order). */
@@ -39,15 +37,15 @@ struct kelvoZstdContexts {
  * One process's globals (non-thread-safe build: one instance). What the
  * engine-free layers hold for the process stands beside them, in records
  * those layers own, so that their code and unit tests reach it without the
- * engine: the process's cached ids (kelvoProcess, runtime/lifecycle.h) and
- * its epoch reader (kelvoReader, shm/epoch.h).
+ * engine: the process's cached ids (kelvoProcess, runtime/lifecycle.h), its
+ * epoch reader (kelvoReader, shm/epoch.h), and the cache's part
+ * (kelvoCacheProc, cache/process.h: the invalidation queue it holds, the SIGIO
+ * disposition it replaced, its sketch reads, its view of the periodic tasks).
  */
 ZEND_BEGIN_MODULE_GLOBALS(kelvo)
-kelvoInvalidationQueue *queue;  /* shared invalidation queue this process attached */
 uint64_t stats[kelvoStatCount]; /* per-request counters, folded into the shared ones */
 unsigned char instance_id[16];  /* this server's instance id (UUIDv7 layout) */
 unsigned char socket_salt[16];
-struct sigaction sigio_action;   /* SIGIO disposition saved when links are armed */
 struct sigaction sigterm_action; /* dispositions saved at request start */
 struct sigaction sigquit_action;
 time_t start_time;                 /* wall-clock seconds when the globals were made */

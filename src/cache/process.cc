@@ -1,0 +1,4 @@
+/* The cache's process record. */
+#include "cache/process.h"
+
+kelvoCacheProcess kelvoCacheProc;
