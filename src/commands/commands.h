@@ -118,13 +118,6 @@ void kelvoQuerySetAddVal(kelvoQuerySet *rqs, const robj *ro, zval *value);
 /* Member or packed value `i` (fatal for another kind or an index past the end). */
 zend_string *kelvoQuerySetGetMem(const kelvoQuerySet *rqs, uint32_t i);
 zend_string *kelvoQuerySetGetVal(const kelvoQuerySet *rqs, uint32_t i);
-/*
- * The cached value of key `i` in the client's database, inside the caller's read section:
- * KELVO_RES_MISS (nothing servable, or none of `required` flags), KELVO_RES_WRONGTYPE (another
- * type than the set's key type) or KELVO_RES_SUCCESS with *out set. The empty collection of no
- * type stands for the empty one of the wanted type, and for a missing key to a string read.
- */
-int kelvoQuerySetGetKey(const kelvoQuerySet *rqs, const robj *ro, uint32_t i, uint16_t required, const struct rk **out);
 /* Drops the strings and user data of an initialised set and clears KELVO_INITIALIZED;
  * `outcome` (hit, miss, error or 0) is counted. A set without the flag is left alone. */
 void kelvoQuerySetRelease(kelvoQuerySet *rqs, int outcome);

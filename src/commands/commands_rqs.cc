@@ -1,4 +1,4 @@
-/* The request query set, and the least query roles that keep a cached read's arguments as given. */
+/* The request query set, and how a cached read looks its keys up. */
 #include "cache/cache.h"
 #include "cache/keys.h"
 #include "client/object.h"
@@ -155,24 +155,26 @@ const rk *emptyOfType(uint32_t type)
 
 } // namespace
 
-int kelvoQuerySetGetKey(const kelvoQuerySet *rqs, const robj *ro, uint32_t i, uint16_t required, const rk **out)
+int kelvoReadLookup(zval *out, const kelvoQuerySet *rqs, const robj *ro, uint32_t i, uint16_t required, const rk **v)
 {
     kelvoAssert(i < rqs->nkeys && ro->link.ep != NULL);
-    const zend_string *key = rqs->keys[i];
-    const rk *value = kelvoReadCachedKey(ro, key);
+    const rk *value = kelvoReadCachedKey(rqs, ro, i);
     if (!value)
         return KELVO_RES_MISS;
     /* TYPE and EXISTS (key type NIL) take a value of any type. */
     if (rqs->keytype && rqs->keytype != KELVO_NIL && value->type != KELVO_NIL && value->type != rqs->keytype) {
         /* A cached integer is a string to every string read. */
         bool stringRead = rqs->keytype == KELVO_STRING && value->type == KELVO_INTEGER;
-        if (value == kelvoEmptyArrayKey)
+        if (value == kelvoEmptyArrayKey) {
             value = emptyOfType(rqs->keytype);
-        else if (!stringRead)
+        } else if (!stringRead) {
+            if (out)
+                ZVAL_FALSE(out);
             return KELVO_RES_WRONGTYPE;
+        }
     }
     if (required && !(value->flags & required))
         return KELVO_RES_MISS;
-    *out = value;
+    *v = value;
     return KELVO_RES_SUCCESS;
 }

@@ -47,10 +47,27 @@ void kelvoNotFound(zval *out, const robj *ro);
 void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire);
 
 /*
- * Key `i` of a cached read with its first step: a WRONGTYPE answer sets `out` false. Inside a
- * read section.
+ * The servable value of key `i` in the client's database, whatever its type and flags, or null;
+ * counted as a read in the client's sketch (its own where it has one, else its endpoint's).
+ * Inside a read section. What a store or MGET checks for itself.
  */
-int kelvoReadLookup(zval *out, kelvoQuerySet *rqs, robj *ro, uint32_t i, uint16_t required, const struct rk **v);
+inline const rk *kelvoReadCachedKey(const kelvoQuerySet *rqs, const robj *ro, uint32_t i)
+{
+    const zend_string *key = rqs->keys[i];
+    if (ro->sketch)
+        return kelvoCacheGetLenCms(ro->link.ep, ro->sketch, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
+    return kelvoCacheGetLen(ro->link.ep, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
+}
+
+/*
+ * Key `i` as a cached read takes it, inside the caller's read section: KELVO_RES_MISS (nothing
+ * servable, or none of `required` flags), KELVO_RES_WRONGTYPE (another type than the set's key
+ * type; `out`, when given, is then false, the answer to give) or KELVO_RES_SUCCESS with *v set.
+ * The empty collection of no type stands for the empty one of the wanted type, and for a missing
+ * key to a string read.
+ */
+int kelvoReadLookup(zval *out, const kelvoQuerySet *rqs, const robj *ro, uint32_t i, uint16_t required,
+                    const struct rk **v);
 
 /*
  * Replies a cache role builds as the server would have sent them (request memory). The answer
@@ -60,14 +77,6 @@ int kelvoReadLookup(zval *out, kelvoQuerySet *rqs, robj *ro, uint32_t i, uint16_
 kelvoReply *kelvoLocalStringReply(const char *bytes, size_t length);
 kelvoReply *kelvoLocalAggregateReply(uint32_t type, size_t elements);
 int kelvoAnswerLocal(zval *out, kelvoQuerySet *rqs, robj *ro, kelvoReply *reply);
-/* The servable value of a key in the client's database, counted as a read in the client's sketch
- * (its own where it has one, else its endpoint's). Inside a read section. */
-static inline const rk *kelvoReadCachedKey(const robj *ro, const zend_string *key)
-{
-    if (ro->sketch)
-        return kelvoCacheGetLenCms(ro->link.ep, ro->sketch, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
-    return kelvoCacheGetLen(ro->link.ep, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
-}
 
 /* Before a cached read that stores leaves: its keys' tickets and the lease generation. */
 void kelvoQuerySetSampleTickets(kelvoQuerySet *rqs, const robj *ro);

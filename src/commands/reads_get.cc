@@ -175,7 +175,7 @@ int kelvoGetType(zval *out, kelvoQuerySet *rqs, robj *ro)
 {
     ReadSection section;
     const rk *v;
-    if (kelvoQuerySetGetKey(rqs, ro, 0, 0, &v) != KELVO_RES_SUCCESS || v == kelvoExistsKey)
+    if (kelvoReadLookup(nullptr, rqs, ro, 0, 0, &v) != KELVO_RES_SUCCESS || v == kelvoExistsKey)
         return KELVO_RES_MISS;
     /* Any typed value proves its type; an empty collection of no type is a key that does not exist. */
     struct Word {
@@ -211,7 +211,7 @@ int kelvoExistsGet(zval *out, kelvoQuerySet *rqs, robj *ro)
     zend_long count = 0;
     for (uint32_t i = 0; i < rqs->nkeys; i++) {
         const rk *v;
-        if (kelvoQuerySetGetKey(rqs, ro, i, 0, &v) != KELVO_RES_SUCCESS)
+        if (kelvoReadLookup(nullptr, rqs, ro, i, 0, &v) != KELVO_RES_SUCCESS)
             return KELVO_RES_MISS;
         count += v != kelvoNilKey && v != kelvoEmptyArrayKey;
     }
@@ -225,8 +225,7 @@ int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
     zval list;
     array_init_size(&list, rqs->nkeys);
     for (uint32_t i = 0; i < rqs->nkeys; i++) {
-        const zend_string *key = rqs->keys[i];
-        const rk *v = kelvoReadCachedKey(ro, key);
+        const rk *v = kelvoReadCachedKey(rqs, ro, i);
         if (!v || !(v->flags & KELVO_KEY_FULL)) {
             zval_ptr_dtor(&list);
             return KELVO_RES_MISS;

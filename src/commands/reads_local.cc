@@ -73,8 +73,6 @@ int answer(zval *out, kelvoQuerySet *rqs, robj *ro, kelvoReply *reply)
     return KELVO_RES_SUCCESS;
 }
 
-/* -- lookups -------------------------------------------------------------------------------------- */
-
 } // namespace
 
 kelvoReply *kelvoLocalStringReply(const char *bytes, size_t length) { return stringNode(bytes, length); }
@@ -82,14 +80,6 @@ kelvoReply *kelvoLocalStringReply(const char *bytes, size_t length) { return str
 kelvoReply *kelvoLocalAggregateReply(uint32_t type, size_t elements) { return aggregateNode(type, elements); }
 
 int kelvoAnswerLocal(zval *out, kelvoQuerySet *rqs, robj *ro, kelvoReply *reply) { return answer(out, rqs, ro, reply); }
-
-int kelvoReadLookup(zval *out, kelvoQuerySet *rqs, robj *ro, uint32_t i, uint16_t required, const rk **v)
-{
-    int rc = kelvoQuerySetGetKey(rqs, ro, i, required, v);
-    if (rc == KELVO_RES_WRONGTYPE)
-        ZVAL_FALSE(out);
-    return rc;
-}
 
 namespace {
 
@@ -539,7 +529,7 @@ int kelvoPFCountGet(zval *out, kelvoQuerySet *rqs, robj *ro)
     for (uint32_t i = 0; i < rqs->nkeys; i++) {
         const rk *v;
         /* Another type gets the server's own words for a value that is not a HyperLogLog. */
-        if (kelvoQuerySetGetKey(rqs, ro, i, KELVO_KEY_FULL, &v) != KELVO_RES_SUCCESS)
+        if (kelvoReadLookup(nullptr, rqs, ro, i, KELVO_KEY_FULL, &v) != KELVO_RES_SUCCESS)
             return KELVO_RES_MISS;
         if (v->type == KELVO_NIL || v == kelvoEmptyArrayKey)
             continue;

@@ -34,13 +34,6 @@ bool ticketMoved(const kelvoQuerySet *rqs, const kelvoEndpoint *ep, uint32_t i, 
 
 enum class Insert { Replace, IfAbsent };
 
-/* The value of key `i` whose servable entry is in place, inside the caller's read section. */
-const rk *cachedValue(const kelvoQuerySet *rqs, const robj *ro, uint32_t i)
-{
-    const zend_string *key = rqs->keys[i];
-    return kelvoReadCachedKey(ro, key);
-}
-
 /*
  * Puts `value` under key `i` in the link's cached database; the value is consumed either way.
  * IfAbsent leaves a servable entry of the key in place.
@@ -71,7 +64,7 @@ bool insertValue(const kelvoQuerySet *rqs, robj *ro, uint32_t i, rk *value, Inse
     int rc;
     if (how == Insert::IfAbsent && (rc = kelvoCacheEntryAdd(link.rdb, link.db, entry)) == 1) {
         kelvoGlobalEpochBegin();
-        bool servable = cachedValue(rqs, ro, i) != nullptr;
+        bool servable = kelvoReadCachedKey(rqs, ro, i) != nullptr;
         kelvoGlobalEpochEnd();
         rc = servable ? 1 : kelvoCacheEntryStore(link.rdb, link.db, entry);
     } else if (how == Insert::Replace) {
@@ -262,7 +255,7 @@ void kelvoMemExistsPut(kelvoQuerySet *rqs, robj *ro, kelvoReply *reply)
     bool exists = reply->v.integer != 0;
     uint32_t type = rqs->keytype;
     kelvoGlobalEpochBegin();
-    rk *value = partialBase(cachedValue(rqs, ro, 0), type, exists, type == KELVO_HASH ? newHash16 : newSet);
+    rk *value = partialBase(kelvoReadCachedKey(rqs, ro, 0), type, exists, type == KELVO_HASH ? newHash16 : newSet);
     kelvoGlobalEpochEnd();
     if (!value)
         return;
@@ -284,7 +277,7 @@ void kelvoHGetPut(kelvoQuerySet *rqs, robj *ro, kelvoReply *reply)
             provesExists |= isString(reply->v.element[i]);
     hmgetFields = rqs->cmd == REDIS_CMD_HMGET ? rqs->nvals : 4;
     kelvoGlobalEpochBegin();
-    rk *value = partialBase(cachedValue(rqs, ro, 0), KELVO_HASH, provesExists, newHashForFields);
+    rk *value = partialBase(kelvoReadCachedKey(rqs, ro, 0), KELVO_HASH, provesExists, newHashForFields);
     kelvoGlobalEpochEnd();
     if (!value)
         return;
@@ -303,7 +296,7 @@ void kelvoPutLen(kelvoQuerySet *rqs, robj *ro, kelvoReply *reply)
     uint64_t length = static_cast<uint64_t>(reply->v.integer);
     uint32_t type = rqs->keytype;
     kelvoGlobalEpochBegin();
-    const rk *cur = cachedValue(rqs, ro, 0);
+    const rk *cur = kelvoReadCachedKey(rqs, ro, 0);
     rk *value = nullptr;
     bool store = false;
     if (cur && !(cur->flags & KELVO_INTERNED)) {

@@ -2,11 +2,13 @@
 // harness's server, with forked PHP workers: one endpoint and one cached database set for
 // workers on one server, the writer limit and the retry of a refused attachment, a killed
 // writer's entries withdrawn, flushes under load, the records of a process's attachments,
-// _getKeys and the endpoint's server facts.
+// _getKeys, how a cached read takes its key, and the endpoint's server facts.
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cache/attach.h"
@@ -14,6 +16,7 @@
 #include "cache/keylease.h"
 #include "cache/keys.h"
 #include "client/object.h"
+#include "commands/reads.h"
 #include "link/pool.h"
 #include "runtime/kelvo.h"
 #include "shm/epoch.h"
@@ -321,6 +324,71 @@ TEST_F(CacheEngine, GetKeysDescribesTheCachedEntriesOfTheLinksDatabase)
                   leaseText + "}]}");
     EXPECT_EQ(run("$out = var_export([$c->isTracked('keys:s'), $c->isTracked('keys:x')], true);"),
               "array (\n  0 => true,\n  1 => false,\n)");
+}
+
+// How a cached read takes its key, by the read's key type and the flags it needs.
+TEST_F(CacheEngine, ACachedReadTakesItsKeyByItsTypeAndTheFlagsItNeeds)
+{
+    ASSERT_EQ(connect("c"), "1");
+    robj *ro = client("c");
+    ASSERT_NE(ro->link.rdb, nullptr);
+    ASSERT_EQ(run("Kelvo\\Kelvo::flushMemory(); $out = 1;"), "1");
+    ASSERT_TRUE(storeString(ro, "lookup:full", "v"));
+    rk *partial = rkStringKeyAlloc("v", 1, 0);
+    ASSERT_NE(partial, nullptr);
+    for (auto [key, value] : {std::pair<const char *, rk *>{"lookup:partial", partial},
+                              {"lookup:empty", kelvoEmptyArrayKey},
+                              {"lookup:zero", kelvoZeroKey}}) {
+        kelvoCacheEntry *e =
+            kelvoCacheEntryCreate(key, strlen(key), value, ro->link.lease, kelvoLeaseToken(ro->link.lease));
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(kelvoCacheEntryStore(ro->link.rdb, 0, e), 0);
+    }
+    struct Case {
+        const char *key;
+        int cmd;
+        uint16_t required;
+        int rc;
+        const rk *value; // the value taken, null: the one stored
+    };
+    const Case cases[] = {
+        {"lookup:full", REDIS_CMD_GET, KELVO_KEY_FULL, KELVO_RES_SUCCESS, nullptr},
+        {"lookup:partial", REDIS_CMD_GET, KELVO_KEY_FULL, KELVO_RES_MISS, nullptr},
+        {"lookup:partial", REDIS_CMD_GET, 0, KELVO_RES_SUCCESS, nullptr},
+        {"lookup:missing", REDIS_CMD_GET, 0, KELVO_RES_MISS, nullptr},
+        {"lookup:full", REDIS_CMD_HGETALL, 0, KELVO_RES_WRONGTYPE, nullptr},
+        {"lookup:full", REDIS_CMD_TYPE, 0, KELVO_RES_SUCCESS, nullptr},
+        {"lookup:zero", REDIS_CMD_GET, KELVO_KEY_FULL, KELVO_RES_SUCCESS, nullptr},
+        {"lookup:empty", REDIS_CMD_HGETALL, 0, KELVO_RES_SUCCESS, kelvoEmptyHashKey},
+        {"lookup:empty", REDIS_CMD_SMEMBERS, 0, KELVO_RES_SUCCESS, kelvoEmptySetKey},
+        {"lookup:empty", REDIS_CMD_GET, 0, KELVO_RES_SUCCESS, kelvoNilKey},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " for command " + std::to_string(c.cmd));
+        kelvoQuerySet rqs;
+        kelvoQuerySetStart(&rqs, 0, c.cmd);
+        kelvoQuerySetAddKeyRaw(&rqs, c.key, strlen(c.key));
+        kelvoGlobalEpochBegin();
+        const rk *stored = kelvoReadCachedKey(&rqs, ro, 0);
+        zval out;
+        ZVAL_UNDEF(&out);
+        const rk *v = nullptr;
+        int rc = kelvoReadLookup(&out, &rqs, ro, 0, c.required, &v);
+        // Without a value to answer into, another type is still told apart.
+        const rk *unanswered = nullptr;
+        int rcUnanswered = kelvoReadLookup(nullptr, &rqs, ro, 0, c.required, &unanswered);
+        kelvoGlobalEpochEnd();
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(rcUnanswered, c.rc);
+        EXPECT_EQ(stored != nullptr, strcmp(c.key, "lookup:missing") != 0);
+        if (rc == KELVO_RES_SUCCESS) {
+            EXPECT_EQ(v, c.value ? c.value : stored);
+            EXPECT_EQ(unanswered, v);
+        }
+        // Only another type answers, and it answers false, as the server's WRONGTYPE comes back.
+        EXPECT_EQ(Z_TYPE(out), rc == KELVO_RES_WRONGTYPE ? IS_FALSE : IS_UNDEF);
+        kelvoQuerySetRelease(&rqs, 0);
+    }
 }
 
 TEST_F(CacheEngine, TheEndpointsServerFactsComeFromOneInfoAMinute)
