@@ -8,7 +8,7 @@
  * Owns: the 128 queues of the root (each with a bounded ring of message
  * slots, allocated the first time a process attaches it, never freed), the
  * message blocks from broadcast until their consumer takes the next one,
- * and the process's ring (static memory).
+ * and the process's ring (its process record, process.h).
  *
  * Queues: any number of producers (every process applies its own links'
  * pushes), one consumer (the holder). A producer claims a slot by
@@ -18,8 +18,9 @@
  * one process (pid and start time recorded); a holder that ended without
  * giving it back is found by the next attach.
  *
- * The signal path (kelvoSignalApplyKey/Flush, the reader, the ring) takes
- * only the logical databases' locks and allocates nothing. Engine-free.
+ * The signal path (kelvoEndpointMarkKeyStale, kelvoEndpointInvalidateLeases,
+ * the reader, the ring) takes only the logical databases' locks and allocates
+ * nothing. Engine-free.
  */
 #ifndef KELVO_DELIVERY_H
 #define KELVO_DELIVERY_H

@@ -216,7 +216,7 @@ size_t kelvoDoubleText(char *buf, double value);
 /* The value packed with `opts` (null: the plain "none" packing); no key
  * prefix. False, with nothing appended and nothing reported, when the
  * serializer cannot write the value (kelvoPackTmp). Links value packing
- * (command_fmt.cc). */
+ * (command_pack.cc). */
 bool kelvoRespCmdCatZVal(rrc *req, const kelvoPackOptions *opts, zval *value);
 /* The engine's string conversion of the value. */
 void kelvoRespCmdCatZValZStr(rrc *req, zval *value);
@@ -244,19 +244,5 @@ void kelvoRespCmdCatHt(rrc *req, HashTable *values);
 /* "STREAMS", every key of `streams` (prefixed; integer keys as decimal text),
  * then every value by string conversion. `streams` must not be empty. */
 void kelvoRespCmdCatStreams(rrc *req, HashTable *streams, const zend_string *prefix);
-
-/*
- * Appends one argument per format letter, taking its values from the variable
- * arguments in order:
- *   K zend_string* key   k (const char*, size_t) key   L zend_long key
- *   S zend_string*       s (const char*, size_t)       l zend_long   d double
- *   Z zval* packed with `pack`                         z zval* packed plainly
- * `prefix` and `pack` are the client's key prefix and packing options (either
- * may be null). Keys get the prefix glued in front when it is present and
- * non-empty. Any other letter prints "Unknown specifier '%c'" and ends the
- * process. False as soon as a value cannot be packed (see kelvoRespCmdCatZVal):
- * the request must then not be sent. Links value packing (command_fmt.cc).
- */
-bool kelvoRespCmdFmt(rrc *req, const zend_string *prefix, const kelvoPackOptions *pack, const char *format, ...);
 
 #endif

@@ -137,11 +137,12 @@ const AppendCase appendCases[] = {
          kelvoRespCmdCatZVal(r, &phpPackingNoNumbers, &v);
      },
      "$1\r\n5\r\n"},
-    {"FmtPackedLetters",
+    {"ZValPackedThenPlain",
      [](rrc *r) {
          zval v;
          ZVAL_STRING(&v, "v");
-         kelvoRespCmdFmt(r, nullptr, &phpPacking, "Zz", &v, &v);
+         kelvoRespCmdCatZVal(r, &phpPacking, &v);
+         kelvoRespCmdCatZVal(r, nullptr, &v);
          zval_ptr_dtor(&v);
      },
      "$8\r\ns:1:\"v\";\r\n$1\r\nv\r\n"},
@@ -151,9 +152,12 @@ const AppendCase appendCases[] = {
          memcpy(at, "xyz", 3);
      },
      "$3\r\nxyz\r\n"},
-    {"FmtPlainLetters",
+    {"PlainArgumentsInOrder",
      [](rrc *r) {
-         kelvoRespCmdFmt(r, nullptr, nullptr, "Ssld", (zend_string *)zstr("S"), "s!", (size_t)1, (zend_long)-7, 2.5);
+         kelvoRespCmdCatZStr(r, zstr("S"));
+         kelvoRespCmdCatLen(r, "s!", 1);
+         kelvoRespCmdCatZendLong(r, -7);
+         kelvoRespCmdCatDouble(r, 2.5);
      },
      "$1\r\nS\r\n$1\r\ns\r\n$2\r\n-7\r\n$3\r\n2.5\r\n"},
 };
@@ -293,30 +297,31 @@ void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
 zend_string *keyK() { return zend_string_init_interned("k", 1, 0); }
 
 const KeyCase keyCases[] = {
-    {"FmtKeyPrefixed",
-     "p:",
-     [](rrc *r, const zend_string *p) { kelvoRespCmdFmt(r, p, nullptr, "K", keyK()); },
-     {"p:k"}},
-    {"FmtKeyEmptyPrefix", "", [](rrc *r, const zend_string *p) { kelvoRespCmdFmt(r, p, nullptr, "K", keyK()); }, {"k"}},
-    {"FmtKeyNoPrefix",
-     nullptr,
-     [](rrc *r, const zend_string *p) { kelvoRespCmdFmt(r, p, nullptr, "K", keyK()); },
-     {"k"}},
-    {"FmtKeyBytesAndNumber",
-     "p:",
-     [](rrc *r, const zend_string *p) { kelvoRespCmdFmt(r, p, nullptr, "kL", "key", (size_t)3, (zend_long)-12); },
-     {"p:key", "p:-12"}},
-    {"FmtPackedValuesNotPrefixed",
+    {"KeyZStrPrefixed", "p:", [](rrc *r, const zend_string *p) { kelvoRespCmdCatKeyZStr(r, p, keyK()); }, {"p:k"}},
+    {"KeyZStrEmptyPrefix", "", [](rrc *r, const zend_string *p) { kelvoRespCmdCatKeyZStr(r, p, keyK()); }, {"k"}},
+    {"KeyZStrNoPrefix", nullptr, [](rrc *r, const zend_string *p) { kelvoRespCmdCatKeyZStr(r, p, keyK()); }, {"k"}},
+    {"KeyBytesAndNumber",
      "p:",
      [](rrc *r, const zend_string *p) {
+         kelvoRespCmdCatKeyLen(r, p, "key", 3);
+         kelvoRespCmdCatKeyLong(r, p, -12);
+     },
+     {"p:key", "p:-12"}},
+    {"PackedValuesNotPrefixed",
+     "p:",
+     [](rrc *r, const zend_string *) {
          zval v;
          ZVAL_LONG(&v, 1);
-         kelvoRespCmdFmt(r, p, nullptr, "Zz", &v, &v);
+         kelvoRespCmdCatZVal(r, nullptr, &v);
+         kelvoRespCmdCatZVal(r, &phpPackingNoNumbers, &v);
      },
      {"1", "1"}},
-    {"FmtPlainLettersNotPrefixed",
+    {"PlainArgumentsNotPrefixed",
      "p:",
-     [](rrc *r, const zend_string *p) { kelvoRespCmdFmt(r, p, nullptr, "sl", "v", (size_t)1, (zend_long)5); },
+     [](rrc *r, const zend_string *) {
+         kelvoRespCmdCatLen(r, "v", 1);
+         kelvoRespCmdCatZendLong(r, 5);
+     },
      {"v", "5"}},
     {"KeyZValOfNumber",
      "p:",
@@ -549,12 +554,6 @@ TEST_F(RequestDeathTest, MisuseIsFatal)
         },
         testing::KilledBySignal(SIGSEGV), "cmd > REDIS_CMD_UNKNOWN && cmd < REDIS_CMD_MAX");
     EXPECT_EXIT(kelvoRespCmdFinish(nullptr), testing::KilledBySignal(SIGSEGV), "Assertion 'req != NULL' failed");
-    EXPECT_EXIT(
-        {
-            Request r;
-            kelvoRespCmdFmt(&r.req, nullptr, nullptr, "x");
-        },
-        testing::KilledBySignal(SIGSEGV), "kelvoRespCmdFmt\\(\\): Hit 'unimplemented' code");
     EXPECT_EXIT(
         {
             Request r;
