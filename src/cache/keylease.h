@@ -137,16 +137,18 @@ inline uint64_t kelvoLeaseClockMs(void)
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-/* The holder drained its link now; the shared line is written only when the millisecond changed. */
-inline void kelvoLeaseMarkDrained(uint16_t handle)
+/* The holder drained its link at `nowMs` (kelvoLeaseClockMs); the shared line is written only when the millisecond changed. */
+inline void kelvoLeaseMarkDrainedAt(uint16_t handle, uint64_t nowMs)
 {
     if (!kelvoLeaseIsSlot(handle))
         return;
     uint64_t *drained = &kelvoLeaseSlotOf(handle)->drained;
-    uint64_t now = kelvoLeaseClockMs();
-    if (__atomic_load_n(drained, __ATOMIC_RELAXED) != now)
-        kelvoPublish(drained, now); // pairs with kelvoLeaseFresh
+    if (__atomic_load_n(drained, __ATOMIC_RELAXED) != nowMs)
+        kelvoPublish(drained, nowMs); // pairs with kelvoLeaseFresh
 }
+
+/* The holder drained its link now. */
+inline void kelvoLeaseMarkDrained(uint16_t handle) { kelvoLeaseMarkDrainedAt(handle, kelvoLeaseClockMs()); }
 
 /*
  * A reply read on the holder's link: every push the server sent before it ran the command was

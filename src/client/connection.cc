@@ -349,6 +349,9 @@ int pollLink(Sync &s)
  * every 50 ms) are taken at most once per tick of the coarse clock, so that a readying between
  * them asks nothing of the precise one.
  */
+/* The coarse millisecond of the process's last look at its periodic tasks. */
+uint64_t processLookMs;
+
 bool lookDue(uint64_t *lastLookMs)
 {
     uint64_t ms = kelvoLeaseClockMs();
@@ -383,8 +386,7 @@ int cacheUpkeep(Sync &s)
  * often than every 50 ms, so their shared stamps are looked at once per tick of the coarse clock. */
 void cachePeriodic(Sync &s)
 {
-    static uint64_t lastLookMs;
-    if (!lookDue(&lastLookMs)) {
+    if (!lookDue(&processLookMs)) {
         return;
     }
     uint64_t now = syncNow(s);
@@ -586,8 +588,41 @@ SyncStep takeSyncStep(SyncStep step, Sync &s)
 
 } // namespace
 
+namespace {
+
+/*
+ * The steady state, in which most readyings of a cached read end: a ready link of this process,
+ * claimed by the object, on its database, attached, owing nothing and holding no batch, watched
+ * with nothing come since its last look, and no look of the clock's due this tick. Everything
+ * the steps would do then comes down to marking the link drained.
+ */
+bool steady(robj *ro, uint32_t wanted)
+{
+    const kelvoLink &link = ro->link;
+    redisContext *c = link.ctx;
+    if (!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading || !link.rdb ||
+        (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) || ro->info.db != link.db ||
+        c->privdata != ro || c->push_cb != kelvoPushCb || redisOwesReplies(c) || !kelvoWatchQuiet(c) ||
+        link.pid != currentPid()) {
+        return false;
+    }
+    uint64_t ms = kelvoLeaseClockMs();
+    if (ms != link.lastLook || ms != processLookMs) {
+        return false;
+    }
+    ro->it = nullptr;
+    ro->syncTime = 0;
+    kelvoLeaseMarkDrainedAt(link.lease, ms);
+    return true;
+}
+
+} // namespace
+
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
 {
+    if (steady(ro, wanted)) {
+        return 0;
+    }
     Sync s{ro, wanted, quiet, false, 0, 0, 0, 0};
     SyncStep step = SyncStep::Settings;
     while (step != SyncStep::Ready && step != SyncStep::Refused) {

@@ -93,14 +93,9 @@ bool kelvoCmdMayResend(int32_t cmd)
 
 const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
 {
+    /* The rows themselves are checked as the table is compiled (cmdrows.cc). */
     kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX);
-    const kelvoCommandInfo *row = &kelvoCommandTable[cmd];
-    kelvoAssert(row->cmd == static_cast<uint32_t>(cmd));
-    if (row->type == KELVO_CMDTYPE_STANDARD)
-        kelvoAssert(row->std.respFn != NULL);
-    else
-        kelvoAssert(row->cached.rawQueryFn && row->cached.queryFn && row->cached.getFn && row->cached.cnvFn);
-    return row;
+    return &kelvoCommandTable[cmd];
 }
 
 int kelvoReconnect(robj *ro)

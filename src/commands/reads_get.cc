@@ -30,11 +30,12 @@ void nilAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro)
 /* Stored bytes as the reply's string would convert: unpacked unless raw. */
 void bytesAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro, const char *bytes, size_t length)
 {
-    if (isRaw(rqs)) {
-        ZVAL_STRINGL(out, bytes, length);
+    kelvoPackOptions opts = packOf(ro);
+    /* Bytes that nothing would unpack are the answer as they stand: one copy, out of the arena. */
+    if (isRaw(rqs) || !kelvoUnpackUsesOptions(&opts)) {
+        ZVAL_STRINGL_FAST(out, bytes, length);
         return;
     }
-    kelvoPackOptions opts = packOf(ro);
     zend_string *s = zend_string_init(bytes, length, 0);
     kelvoUnpackEx(&opts, out, ZSTR_VAL(s), ZSTR_LEN(s), s);
     zend_string_release(s);

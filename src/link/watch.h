@@ -58,9 +58,6 @@ bool kelvoWatchSettle(redisContext *c);
  * A look that found the socket unwatched and nothing to read counts towards the quiet run;
  * true once the run is long enough to watch it.
  */
-inline bool kelvoWatchQuietLook(redisContext *c)
-{
-    return !c->watch.on && ++c->watch.quiet >= kelvoWatchQuietRun;
-}
+inline bool kelvoWatchQuietLook(redisContext *c) { return !c->watch.on && ++c->watch.quiet >= kelvoWatchQuietRun; }
 
 #endif
