@@ -172,16 +172,17 @@ inline void kelvoLeaseMarkArmed(uint16_t handle)
         kelvoPublish(&kelvoLeaseSlotOf(handle)->drained, KELVO_LEASE_ARMED);
 }
 
-/* True while what the holder stored may be served: armed, or drained within the bound. */
-inline bool kelvoLeaseFresh(uint16_t handle)
+/* True while what the holder stored may be served at `nowMs`: armed, or drained within the bound. */
+inline bool kelvoLeaseFreshAt(uint16_t handle, uint64_t nowMs)
 {
     /* Pairs with the marks above; only the time is read. */
     uint64_t drained = kelvoConsume(&kelvoLeaseSlotOf(handle)->drained);
     if (drained == KELVO_LEASE_ARMED)
         return true;
-    uint64_t now = kelvoLeaseClockMs();
-    return now <= drained || now - drained <= KELVO_LEASE_DRAIN_BOUND_MS;
+    return nowMs <= drained || nowMs - drained <= KELVO_LEASE_DRAIN_BOUND_MS;
 }
+
+inline bool kelvoLeaseFresh(uint16_t handle) { return kelvoLeaseFreshAt(handle, kelvoLeaseClockMs()); }
 
 /*
  * Armed holders that ended (process id and start time) stop counting as

@@ -223,22 +223,27 @@ int kelvoExistsGet(zval *out, kelvoQuerySet *rqs, robj *ro)
 int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
 {
     ReadSection section;
-    zval list;
-    array_init_size(&list, rqs->nkeys);
+    /* Every key is looked up before the list is made: one miss sends the whole command. */
+    std::vector<const rk *> found(rqs->nkeys);
     for (uint32_t i = 0; i < rqs->nkeys; i++) {
-        const zend_string *key = rqs->keys[i];
-        const rk *v = kelvoReadCachedKey(ro, key);
-        if (!v || !(v->flags & KELVO_KEY_FULL)) {
-            zval_ptr_dtor(&list);
+        const rk *v = kelvoReadCachedKey(ro, rqs->keys[i]);
+        if (!v || !(v->flags & KELVO_KEY_FULL))
             return KELVO_RES_MISS;
-        }
-        zval value;
-        zend_long length;
-        if (!stringAnswer(&value, rqs, ro, v, &length))
-            nilAnswer(&value, rqs, ro); /* another type: MGET's nil */
-        add_next_index_zval(&list, &value);
+        found[i] = v;
     }
-    ZVAL_COPY_VALUE(out, &list);
+    array_init_size(out, rqs->nkeys);
+    zend_hash_real_init_packed(Z_ARRVAL_P(out));
+    ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out))
+    {
+        for (const rk *v : found) {
+            zval value;
+            zend_long length;
+            if (!stringAnswer(&value, rqs, ro, v, &length))
+                nilAnswer(&value, rqs, ro); /* another type: MGET's nil */
+            ZEND_HASH_FILL_ADD(&value);
+        }
+    }
+    ZEND_HASH_FILL_END();
     return KELVO_RES_SUCCESS;
 }
 
