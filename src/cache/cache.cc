@@ -908,8 +908,7 @@ bool entryAlive(const kelvoCacheEntry *entry, uint64_t nowMs)
 /*
  * The state pairs with the stale marks. The mark is one-way and only its own value is read, so
  * the pair orders nothing else: a reader that misses a mark made meanwhile serves what it would
- * have served an instant earlier. `nowMs` is the coarse clock (kelvoLeaseClockMs), read once per
- * lookup.
+ * have served an instant earlier. `nowMs` is the lease clock, read once per lookup (or held).
  */
 bool servableAt(const kelvoCacheEntry *entry, uint64_t nowMs)
 {
@@ -944,7 +943,7 @@ const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, con
             continue;
         kelvoCacheEntry *entry = entryOf(object);
         if (!nowMs)
-            nowMs = kelvoLeaseClockMs();
+            nowMs = kelvoLeaseClockNowMs();
         if (!servableAt(entry, nowMs))
             continue;
         /* A hit writes the shared line only when the second has changed. */

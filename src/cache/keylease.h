@@ -137,6 +137,31 @@ inline uint64_t kelvoLeaseClockMs(void)
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
+/*
+ * The lease clock's millisecond held by a cached read that has just readied its link, which read
+ * the clock then: its lookups and the looks around them take it instead of reading it again.
+ * Held for a few microseconds at most, by kelvoLeaseClockHold; 0 when nothing holds it.
+ */
+extern uint64_t kelvoLeaseHeldMs;
+
+inline uint64_t kelvoLeaseClockNowMs(void) { return kelvoLeaseHeldMs ? kelvoLeaseHeldMs : kelvoLeaseClockMs(); }
+
+/* Holds `ms` (0: nothing, the clock is read) for the scope; what it held before comes back after. */
+class kelvoLeaseClockHold {
+  public:
+    explicit kelvoLeaseClockHold(uint64_t ms) : previous_(kelvoLeaseHeldMs)
+    {
+        if (ms)
+            kelvoLeaseHeldMs = ms;
+    }
+    ~kelvoLeaseClockHold() { kelvoLeaseHeldMs = previous_; }
+    kelvoLeaseClockHold(const kelvoLeaseClockHold &) = delete;
+    kelvoLeaseClockHold &operator=(const kelvoLeaseClockHold &) = delete;
+
+  private:
+    uint64_t previous_;
+};
+
 /* The holder drained its link at `nowMs` (kelvoLeaseClockMs); the shared line is written only when the millisecond changed. */
 inline void kelvoLeaseMarkDrainedAt(uint16_t handle, uint64_t nowMs)
 {

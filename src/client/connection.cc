@@ -612,17 +612,21 @@ bool steady(robj *ro, uint32_t wanted)
     }
     ro->it = nullptr;
     ro->syncTime = 0;
+    ro->steadyMs = ms;
     kelvoLeaseMarkDrainedAt(link.lease, ms);
     return true;
 }
 
 } // namespace
 
+bool kelvoSyncSteady(robj *ro, uint32_t wanted) { return steady(ro, wanted); }
+
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
 {
     if (steady(ro, wanted)) {
         return 0;
     }
+    ro->steadyMs = 0;
     Sync s{ro, wanted, quiet, false, 0, 0, 0, 0};
     SyncStep step = SyncStep::Settings;
     while (step != SyncStep::Ready && step != SyncStep::Refused) {

@@ -32,6 +32,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <ctime>
 #include <iterator>
 
@@ -442,6 +443,7 @@ bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, 
         kelvoSubscribeDrainInvalidations(ro);
     zval cached;
     ZVAL_UNDEF(&cached);
+    kelvoLeaseClockHold tick(std::exchange(ro->steadyMs, 0));
     int result = row->cached.getFn(&cached, rqs, ro);
     if (result == KELVO_RES_MISS) {
         zval_ptr_dtor(&cached);
