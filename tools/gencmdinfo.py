@@ -270,7 +270,23 @@ def gen_rows(rows):
         out.append('    {%s, %s, %d, %s, %d, %s,\n     %s, %s},\n'
                    % (enum_name(r), c_string(name), len(name), reply_mask_text(r.replies), r.arity, flags,
                       slots_text, r.roles.get('fmt', 'nullptr')))
-    out.append('};\n')
+    out.append('};\n\n')
+    out.append('''/* Each row sits at its id and names the roles its kind needs: checked as the table is compiled,
+ * so that the dispatcher fetches a row without a look at it. */
+constexpr bool kelvoRowsComplete()
+{
+    for (uint32_t i = 0; i < REDIS_CMD_MAX; i++) {
+        const kelvoCommandInfo &r = kelvoCommandTable[i];
+        bool roles = r.type == KELVO_CMDTYPE_STANDARD
+                         ? r.std.respFn != nullptr
+                         : r.cached.rawQueryFn && r.cached.queryFn && r.cached.getFn && r.cached.cnvFn;
+        if (r.cmd != i || !roles)
+            return false;
+    }
+    return true;
+}
+static_assert(kelvoRowsComplete(), "a command row is out of place or lacks a role its kind needs");
+''')
     return ''.join(out)
 
 

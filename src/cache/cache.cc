@@ -895,23 +895,25 @@ int kelvoCacheMarkStaleShared(rdb *set, uint32_t db, const char *key, size_t len
 namespace {
 
 /* The clock wraps every 49 days in 32 bits: a deadline is compared by the difference. */
-bool entryAlive(const kelvoCacheEntry *entry)
+bool entryAlive(const kelvoCacheEntry *entry, uint64_t nowMs)
 {
-    return entry->expires == 0 || int32_t(entry->expires - uint32_t(kelvoLeaseClockMs())) > 0;
+    return entry->expires == 0 || int32_t(entry->expires - uint32_t(nowMs)) > 0;
 }
-
-} // namespace
 
 /*
  * The state pairs with the stale marks. The mark is one-way and only its own value is read, so
  * the pair orders nothing else: a reader that misses a mark made meanwhile serves what it would
- * have served an instant earlier.
+ * have served an instant earlier. `nowMs` is the lease clock, read once per lookup (or held).
  */
-bool kelvoCacheEntryServable(const kelvoCacheEntry *entry)
+bool servableAt(const kelvoCacheEntry *entry, uint64_t nowMs)
 {
     return kelvoConsume(&entry->state) >= 0 && kelvoLeaseCurrent(entry->lease, entry->token) &&
-           kelvoLeaseFresh(entry->lease) && entry->value != nullptr && entryAlive(entry);
+           kelvoLeaseFreshAt(entry->lease, nowMs) && entry->value != nullptr && entryAlive(entry, nowMs);
 }
+
+} // namespace
+
+bool kelvoCacheEntryServable(const kelvoCacheEntry *entry) { return servableAt(entry, kelvoLeaseClockMs()); }
 
 const rk *kelvoCacheGetLen(kelvoEndpoint *ep, uint32_t db, const char *key, size_t length)
 {
@@ -929,12 +931,15 @@ const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, con
     if (cms)
         kelvoCmsCountRead(cms, hash);
     kelvoKeyPair pair = keyPair(key, length);
+    uint64_t nowMs = 0;
     for (rdb *set : kelvoSetsOf(ep)) {
         void *object = kelvoCkRhsGet(&set->sets[db], hash, &pair);
         if (!object)
             continue;
         kelvoCacheEntry *entry = entryOf(object);
-        if (!kelvoCacheEntryServable(entry))
+        if (!nowMs)
+            nowMs = kelvoLeaseClockNowMs();
+        if (!servableAt(entry, nowMs))
             continue;
         /* A hit writes the shared line only when the second has changed. */
         uint32_t now = nowSeconds();

@@ -8,6 +8,7 @@
 #include "cache/keylease.h"
 #include "cache/process.h"
 #include "link/pool.h"
+#include "link/watch.h"
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
@@ -245,7 +246,13 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
 {
     if (info)
         chainPrevious(sig, info, context);
-    if (kelvoRequestActive || kelvoShutdown || kelvoGlobalsShutdown)
+    if (kelvoRequestActive) {
+        /* A watched link of the request: its next look reads it. */
+        if (info)
+            kelvoWatchSignalled(info->si_code == SI_USER || info->si_code == SI_QUEUE ? -1 : info->si_fd);
+        return;
+    }
+    if (kelvoShutdown || kelvoGlobalsShutdown)
         return;
     /* The deferral count is this process's own: it pairs with kelvoUndeferSignals's reads (shm/lock.cc). */
     if (kelvoSignalDepth > 0 || (info && kelvoInSigioHandler)) {
@@ -311,13 +318,22 @@ void flagDirty(void)
     ZEND_HASH_FOREACH_END();
 }
 
-/* Hands the bytes the signal reader kept to the context's reader, so the normal drain finishes the push. */
+/*
+ * Hands the bytes the signal reader kept to the context's reader, so the normal drain finishes the
+ * push. The socket stays signal-driven: the request watches it (link/watch.h) until it writes.
+ */
 void disarmOne(kelvoPLink *p)
 {
     p->armed = 0;
-    if (!setFlags(p->ctx->fd, 0, O_ASYNC | O_NONBLOCK)) {
-        warnFcntl("F_SETFL", p->ctx->fd);
-        kelvoSetRedisErrorFromErrno(p->ctx);
+    redisContext *c = p->ctx;
+    c->watch.owned = 1;
+    c->watch.on = 1;
+    c->watch.quiet = 0;
+    /* Seen before the drain below: what comes after it raises the count again. */
+    kelvoWatchSettle(c);
+    if (!setFlags(c->fd, 0, O_NONBLOCK)) {
+        warnFcntl("F_SETFL", c->fd);
+        kelvoSetRedisErrorFromErrno(c);
     }
     kelvoIReader &r = p->ireader;
     if (r.err && !p->ctx->err) {
@@ -348,6 +364,8 @@ void replayOne(void *, kelvoEndpoint *ep, rdb *db, const char *key, size_t lengt
 } // namespace
 
 void kelvoReplayDeferredSigio(void) { sigioHandler(SIGIO, nullptr, nullptr); }
+
+bool kelvoSigioHandled(void) { return installHandler(); }
 
 void kelvoPLinkArm(kelvoPLink *p)
 {

@@ -49,6 +49,9 @@ void kelvoPLinkArm(kelvoPLink *plink);
 /* Runs the SIGIO handler once for the signals that came while deferral was in force (kelvoSignalHooks). */
 void kelvoReplayDeferredSigio(void);
 
+/* Installs the process's SIGIO handler once: true while it is in place (a link may be watched then). */
+bool kelvoSigioHandled(void);
+
 /* True for an "invalidate" push: at least two elements, "invalidate" first, then an array or nil. */
 bool kelvoIsInvalidationPush(const kelvoReply *reply);
 

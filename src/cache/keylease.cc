@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+uint64_t kelvoLeaseHeldMs;
+
 namespace {
 
 constexpr uint64_t START_MASK = 0xffffffffULL;

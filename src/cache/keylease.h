@@ -132,16 +132,43 @@ inline uint64_t kelvoLeaseToken(uint16_t handle)
 /* The clock drain times are kept in: milliseconds, the same in every process, no system call. */
 inline uint64_t kelvoLeaseClockMs(void) { return kelvoMonotonicMillisCoarse(); }
 
-/* The holder drained its link now; the shared line is written only when the millisecond changed. */
-inline void kelvoLeaseMarkDrained(uint16_t handle)
+/*
+ * The lease clock's millisecond held by a cached read that has just readied its link, which read
+ * the clock then: its lookups and the looks around them take it instead of reading it again.
+ * Held for a few microseconds at most, by kelvoLeaseClockHold; 0 when nothing holds it.
+ */
+extern uint64_t kelvoLeaseHeldMs;
+
+inline uint64_t kelvoLeaseClockNowMs(void) { return kelvoLeaseHeldMs ? kelvoLeaseHeldMs : kelvoLeaseClockMs(); }
+
+/* Holds `ms` (0: nothing, the clock is read) for the scope; what it held before comes back after. */
+class kelvoLeaseClockHold {
+  public:
+    explicit kelvoLeaseClockHold(uint64_t ms) : previous_(kelvoLeaseHeldMs)
+    {
+        if (ms)
+            kelvoLeaseHeldMs = ms;
+    }
+    ~kelvoLeaseClockHold() { kelvoLeaseHeldMs = previous_; }
+    kelvoLeaseClockHold(const kelvoLeaseClockHold &) = delete;
+    kelvoLeaseClockHold &operator=(const kelvoLeaseClockHold &) = delete;
+
+  private:
+    uint64_t previous_;
+};
+
+/* The holder drained its link at `nowMs` (kelvoLeaseClockMs); the shared line is written only when the millisecond changed. */
+inline void kelvoLeaseMarkDrainedAt(uint16_t handle, uint64_t nowMs)
 {
     if (!kelvoLeaseIsSlot(handle))
         return;
     uint64_t *drained = &kelvoLeaseSlotOf(handle)->drained;
-    uint64_t now = kelvoLeaseClockMs();
-    if (__atomic_load_n(drained, __ATOMIC_RELAXED) != now)
-        kelvoPublish(drained, now); // pairs with kelvoLeaseFresh
+    if (__atomic_load_n(drained, __ATOMIC_RELAXED) != nowMs)
+        kelvoPublish(drained, nowMs); // pairs with kelvoLeaseFresh
 }
+
+/* The holder drained its link now. */
+inline void kelvoLeaseMarkDrained(uint16_t handle) { kelvoLeaseMarkDrainedAt(handle, kelvoLeaseClockMs()); }
 
 /*
  * A reply read on the holder's link: every push the server sent before it ran the command was
@@ -165,16 +192,17 @@ inline void kelvoLeaseMarkArmed(uint16_t handle)
         kelvoPublish(&kelvoLeaseSlotOf(handle)->drained, KELVO_LEASE_ARMED);
 }
 
-/* True while what the holder stored may be served: armed, or drained within the bound. */
-inline bool kelvoLeaseFresh(uint16_t handle)
+/* True while what the holder stored may be served at `nowMs`: armed, or drained within the bound. */
+inline bool kelvoLeaseFreshAt(uint16_t handle, uint64_t nowMs)
 {
     /* Pairs with the marks above; only the time is read. */
     uint64_t drained = kelvoConsume(&kelvoLeaseSlotOf(handle)->drained);
     if (drained == KELVO_LEASE_ARMED)
         return true;
-    uint64_t now = kelvoLeaseClockMs();
-    return now <= drained || now - drained <= KELVO_LEASE_DRAIN_BOUND_MS;
+    return nowMs <= drained || nowMs - drained <= KELVO_LEASE_DRAIN_BOUND_MS;
 }
+
+inline bool kelvoLeaseFresh(uint16_t handle) { return kelvoLeaseFreshAt(handle, kelvoLeaseClockMs()); }
 
 /*
  * Armed holders that ended (process id and start time) stop counting as

@@ -21,6 +21,11 @@ bool nilAsFalse(uint16_t flags)
 /* Map entries carry no terminating NUL, which the unserializers need: unpack from a string of them. */
 void unpackEntryBytes(const kelvoPackOptions *options, zval *dst, const char *bytes, uint32_t length)
 {
+    /* Bytes that nothing would unpack are the value as they stand: one copy, out of the arena. */
+    if (!kelvoUnpackUsesOptions(options)) {
+        ZVAL_STRINGL_FAST(dst, bytes, length);
+        return;
+    }
     zend_string *s = zend_string_init(bytes, length, 0);
     kelvoUnpackEx(options, dst, ZSTR_VAL(s), length, s);
     zend_string_release(s);
@@ -59,7 +64,12 @@ void hashToZVal(const kelvoPackOptions *options, zval *zdst, const kelvoMap *map
     forEachSlot(KELVO_HASH, map, [&](const kelvoMapSlot *slot, const kelvoMapMember &m) {
         zval v;
         hashFieldValue(options, &v, slot, m);
-        zend_symtable_str_update(Z_ARRVAL_P(zdst), m.name, m.nameLen, &v);
+        /* A hash's fields are distinct, and so are the keys they make: each is added, none looked for. */
+        zend_ulong index;
+        if (ZEND_HANDLE_NUMERIC_STR(m.name, m.nameLen, index))
+            zend_hash_index_add_new(Z_ARRVAL_P(zdst), index, &v);
+        else
+            zend_hash_str_add_new(Z_ARRVAL_P(zdst), m.name, m.nameLen, &v);
     });
 }
 

@@ -15,6 +15,7 @@
 #include "cache/invalidation.h"
 #include "cache/keylease.h"
 #include "link/backoff.h"
+#include "link/watch.h"
 #include "runtime/exception.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
@@ -159,6 +160,41 @@ int connectAndHello(robj *ro, uint32_t wanted, pid_t pid)
     return -1;
 }
 
+/* The steps of readying a link; each names the next. */
+enum class SyncStep {
+    Settings,  /* the object has connection settings and no batch being read */
+    Inherited, /* a broken link, or one of the parent process, is closed */
+    Claim,     /* the link is the object's; a queued batch asks nothing more */
+    Connect,   /* connect and handshake up to the wanted state */
+    Upkeep,    /* the wanted database, the cache's attachment, poll and server facts */
+    Reconnect, /* a new connection when upkeep failed, after the client's back-off */
+    Periodic,  /* the shared cache's periodic tasks */
+    Fail,      /* the error thrown (unless quiet), the link closed with its error kept */
+    Ready,
+    Refused,
+};
+
+/* One readying of a link: everything its steps read and change. */
+struct Sync {
+    robj *ro;
+    uint32_t wanted;
+    bool quiet;
+    bool batch; /* a transaction or pipeline lives on the link: when that goes, the batch fails with it */
+    pid_t pid;
+    uint64_t now;
+    int attempt; /* reconnects so far */
+    uint64_t previousDelay;
+};
+
+/* The wall clock, read once per readying and only by a step that needs it. */
+uint64_t syncNow(Sync &s)
+{
+    if (!s.now) {
+        s.now = s.ro->syncTime = kelvoNowMicros();
+    }
+    return s.now;
+}
+
 /*
  * A tracking link whose attachment failed (no lease, no room) tries again at every sync, and
  * turns tracking on once it has a cached database. 0, or -1 for a link failure.
@@ -228,32 +264,85 @@ int refreshServerFacts(robj *ro, uint64_t now)
     return 0;
 }
 
-/*
- * Drains what reached the link since its last poll (per link: another process's poll says
- * nothing of this socket). A link without tracking is checked too, at the same pace: a
- * connection the server closed meanwhile is reconnected before a write rather than failing
- * after it, and a worker beyond a set's writers, whose links never track, reads its hits
- * without a system call each. 0, or -1.
- */
-int pollLink(robj *ro, uint64_t now)
+/* Reads and applies what reached the link: 0, or -1 for a link failure. */
+int drainLink(robj *ro)
 {
     kelvoLink &link = ro->link;
-    if (now >= link.lastPoll && now - link.lastPoll < kelvoCfgVals.invalidation_poll_freq) {
-        return 0;
-    }
     if (kelvoContextPoll(link.ctx, link.ep, link.rdb, link.lease) != 0) {
         kelvoLinkErrorSet(&link, link.ctx);
         /* The connection the listeners were registered with is gone, as when a command loses it. */
         kelvoListenersDrop(ro);
         return -1;
     }
+    return 0;
+}
+
+/* A plain link may be watched: TLS keeps bytes of its own that no signal tells of. */
+bool watchable(const kelvoLink &link) { return !link.sslCtx && kelvoSigioHandled(); }
+
+/*
+ * Drains what reached the link since its last look (per link: another process's drain says
+ * nothing of this socket). A watched link (link/watch.h) is read only when a signal says
+ * something came; its silence counts as a drain. Any other link is read at the poll pace: a
+ * link without tracking too, so that a connection the server closed meanwhile is reconnected
+ * before a write rather than failing after it, and a worker beyond a set's writers, whose links
+ * never track, reads its hits without a system call each. A run of looks with no write between
+ * starts the watch. 0, or -1.
+ */
+int pollLink(Sync &s)
+{
+    robj *ro = s.ro;
+    kelvoLink &link = ro->link;
+    redisContext *c = link.ctx;
+    if (kelvoWatchQuiet(c)) {
+        kelvoLeaseMarkDrained(link.lease);
+        return 0;
+    }
+    if (c->watch.on) {
+        if (!kelvoWatchSettle(c)) {
+            kelvoSetRedisErrorFromErrno(c);
+            kelvoLinkErrorSet(&link, c);
+            return -1;
+        }
+        return drainLink(ro);
+    }
+    uint64_t now = syncNow(s);
+    if (now >= link.lastPoll && now - link.lastPoll < kelvoCfgVals.invalidation_poll_freq) {
+        return 0;
+    }
+    /* Watched before the drain: nothing that comes meanwhile goes unread. */
+    if (kelvoWatchQuietLook(c) && watchable(link)) {
+        kelvoWatchOn(c, s.pid);
+    }
+    if (drainLink(ro) != 0) {
+        return -1;
+    }
     link.lastPoll = now;
     return 0;
 }
 
-/* The cache's share of a ready link's upkeep: 0, or -1 for a link failure. */
-int cacheUpkeep(robj *ro, uint64_t now)
+/*
+ * The looks a link needs seldom (the server's facts once a minute, the process's periodic tasks
+ * every 50 ms) are taken at most once per tick of the coarse clock, so that a readying between
+ * them asks nothing of the precise one.
+ */
+/* The coarse millisecond of the process's last look at its periodic tasks. */
+uint64_t processLookMs;
+
+bool lookDue(uint64_t *lastLookMs)
 {
+    uint64_t ms = kelvoLeaseClockMs();
+    if (ms == *lastLookMs) {
+        return false;
+    }
+    *lastLookMs = ms;
+    return true;
+}
+
+/* The cache's share of a ready link's upkeep: 0, or -1 for a link failure. */
+int cacheUpkeep(Sync &s)
+{
+    robj *ro = s.ro;
     /* Nothing is asked of a link whose replies still belong to a batch or to the subscriptions. */
     if (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) {
         return 0;
@@ -261,21 +350,23 @@ int cacheUpkeep(robj *ro, uint64_t now)
     if (retryAttachment(ro) != 0) {
         return -1;
     }
-    if (pollLink(ro, now) != 0) {
+    if (pollLink(s) != 0) {
         return -1;
     }
-    return refreshServerFacts(ro, now);
+    if (!lookDue(&ro->link.lastLook)) {
+        return 0;
+    }
+    return refreshServerFacts(ro, syncNow(s));
 }
 
 /* Periodic work of the shared cache, each task claimed across processes. No task is due more
- * often than every 50 ms, so their shared stamps are looked at no more than once a millisecond. */
-void cachePeriodic(uint64_t now)
+ * often than every 50 ms, so their shared stamps are looked at once per tick of the coarse clock. */
+void cachePeriodic(Sync &s)
 {
-    static uint64_t lastLook;
-    if (now >= lastLook && now - lastLook < 1000) {
+    if (!lookDue(&processLookMs)) {
         return;
     }
-    lastLook = now;
+    uint64_t now = syncNow(s);
     if (kelvoCacheUsable()) {
         kelvoCmsFoldReads();
         kelvoCacheReapDeadWriters(now);
@@ -303,32 +394,6 @@ int selectWanted(robj *ro)
     }
     return kelvoSelectDB(&ro->link, &ro->info, ro->info.db, &ro->lastError, ro->opts.flags);
 }
-
-/* The steps of readying a link; each names the next. */
-enum class SyncStep {
-    Settings,  /* the object has connection settings and no batch being read */
-    Inherited, /* a broken link, or one of the parent process, is closed */
-    Claim,     /* the link is the object's; a queued batch asks nothing more */
-    Connect,   /* connect and handshake up to the wanted state */
-    Upkeep,    /* the wanted database, the cache's attachment, poll and server facts */
-    Reconnect, /* a new connection when upkeep failed, after the client's back-off */
-    Periodic,  /* the shared cache's periodic tasks */
-    Fail,      /* the error thrown (unless quiet), the link closed with its error kept */
-    Ready,
-    Refused,
-};
-
-/* One readying of a link: everything its steps read and change. */
-struct Sync {
-    robj *ro;
-    uint32_t wanted;
-    bool quiet;
-    bool batch; /* a transaction or pipeline lives on the link: when that goes, the batch fails with it */
-    pid_t pid;
-    uint64_t now;
-    int attempt; /* reconnects so far */
-    uint64_t previousDelay;
-};
 
 SyncStep settings(Sync &s)
 {
@@ -405,7 +470,8 @@ SyncStep claim(Sync &s)
     if (s.batch && link.ctx && s.wanted <= link.state && link.state == KELVO_LINK_READY && ro->info.db == link.db) {
         return SyncStep::Ready;
     }
-    s.now = ro->syncTime = kelvoNowMicros();
+    /* The clock is read by the steps that need it (syncNow); until then the readying has no time. */
+    s.now = ro->syncTime = 0;
     if (s.wanted > link.state) {
         return SyncStep::Connect;
     }
@@ -436,7 +502,7 @@ SyncStep upkeep(Sync &s)
         }
         return SyncStep::Refused;
     }
-    if (selected == 0 && cacheUpkeep(ro, s.now) == 0) {
+    if (selected == 0 && cacheUpkeep(s) == 0) {
         return SyncStep::Periodic;
     }
     if (ro->connState || (ro->mode & (kelvoModeMulti | kelvoModePipeline))) {
@@ -485,7 +551,7 @@ SyncStep takeSyncStep(SyncStep step, Sync &s)
     case SyncStep::Reconnect:
         return reconnect(s);
     case SyncStep::Periodic:
-        cachePeriodic(s.now);
+        cachePeriodic(s);
         return SyncStep::Ready;
     case SyncStep::Fail:
         syncFail(s.ro, s.quiet);
@@ -499,8 +565,45 @@ SyncStep takeSyncStep(SyncStep step, Sync &s)
 
 } // namespace
 
+namespace {
+
+/*
+ * The steady state, in which most readyings of a cached read end: a ready link of this process,
+ * claimed by the object, on its database, attached, owing nothing and holding no batch, watched
+ * with nothing come since its last look, and no look of the clock's due this tick. Everything
+ * the steps would do then comes down to marking the link drained.
+ */
+bool steady(robj *ro, uint32_t wanted)
+{
+    const kelvoLink &link = ro->link;
+    redisContext *c = link.ctx;
+    if (!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading || !link.rdb ||
+        (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) || ro->info.db != link.db ||
+        c->privdata != ro || c->push_cb != kelvoPushCb || redisOwesReplies(c) || !kelvoWatchQuiet(c) ||
+        link.pid != kelvoGetPid()) {
+        return false;
+    }
+    uint64_t ms = kelvoLeaseClockMs();
+    if (ms != link.lastLook || ms != processLookMs) {
+        return false;
+    }
+    ro->it = nullptr;
+    ro->syncTime = 0;
+    ro->steadyMs = ms;
+    kelvoLeaseMarkDrainedAt(link.lease, ms);
+    return true;
+}
+
+} // namespace
+
+bool kelvoSyncSteady(robj *ro, uint32_t wanted) { return steady(ro, wanted); }
+
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
 {
+    if (steady(ro, wanted)) {
+        return 0;
+    }
+    ro->steadyMs = 0;
     Sync s{ro, wanted, quiet, false, 0, 0, 0, 0};
     SyncStep step = SyncStep::Settings;
     while (step != SyncStep::Ready && step != SyncStep::Refused) {

@@ -35,6 +35,12 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet);
 
 /*
+ * kelvoSyncObject's steady case alone: true when the link was ready with nothing to do but mark
+ * it drained (done); false, having changed nothing, when the whole readying is needed.
+ */
+bool kelvoSyncSteady(robj *ro, uint32_t wanted);
+
+/*
  * The object reads its link from here on, and the pushes met on it are the object's: whichever
  * road the link came by (a new connection, the pool, a reconnect), an invalidation read with a
  * reply is applied, never taken for the reply.

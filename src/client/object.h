@@ -125,7 +125,10 @@ struct robj {
     kelvoSubscribeWait *waitTail;
     uint64_t bytesSent;
     uint64_t bytesRecv;
-    uint64_t syncTime; /* wall-clock microseconds at the start of the last sync; 0 after a failed one */
+    uint64_t syncTime; /* wall-clock microseconds at the start of the last sync; 0 when it read no clock */
+    /* The lease clock's millisecond the last readying read when it found the link steady, for the
+     * cached read that follows it (taken once); 0 when it read none. */
+    uint64_t steadyMs;
     /* 1 while exec() reads and folds a batch's replies (a cluster's template: its transaction's):
      * PHP code those replies run (a __wakeup, a listener) must not use the link the batch owns. */
     uint8_t reading;

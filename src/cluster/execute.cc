@@ -1,5 +1,6 @@
 /* One cluster command from its method to its return value: routing, cache, sending, redirections, splits. */
 #include "cluster/execute.h"
+#include "cache/keylease.h"
 #include "cluster/replicas.h"
 #include "cluster/slots.h"
 #include "cluster/topology.h"
@@ -300,6 +301,36 @@ bool hitStands(const Road &road, zend_long idx, uint32_t slot)
     return cobj->slots[slot] == owner && primary >= 0 && kelvoClusterOwnerAgrees(cobj, slot, primary);
 }
 
+/*
+ * The common cached read: the slot's owner is known, its link steady, the cache holds the answer
+ * and no look moved the slot. The walk's first steps (Route, Ready, Cache) without the walk;
+ * false for anything else (a miss among it), which goes the whole way.
+ */
+bool quickHit(const Road &road, kelvoQuerySet *rqs, zend_long *node, uint32_t slot, zval *out, bool *failed)
+{
+    zend_long idx = *node;
+    kelvoClusterObject *cobj = road.cobj;
+    robj *tmpl = &cobj->tmpl;
+    if (idx < 0 || road.row->type != KELVO_CMDTYPE_CACHED || road.route->callback || (tmpl->mode & kelvoModeMulti) ||
+        cobj->distribute)
+        return false;
+    robj *ro = &cobj->node[idx]->ro;
+    if (!kelvoSyncSteady(ro, KELVO_LINK_READY))
+        return false;
+    ro->it = tmpl->it;
+    kelvoLeaseClockHold tick(std::exchange(ro->steadyMs, 0));
+    if (!answerFromCache(road, idx, slot, rqs, out, failed))
+        return false;
+    if (!*failed && !hitStands(road, idx, slot)) {
+        /* The slot left the node: the walk takes the read to its owner now. */
+        zval_ptr_dtor(out);
+        ZVAL_NULL(out);
+        *node = cobj->slots[slot];
+        return false;
+    }
+    return true;
+}
+
 /* Queues the command on its node inside the cluster's transaction, or says where a redirection sends it. */
 Queueing queueOnNode(const Road &road, zend_long idx, bool asking, kelvoQuerySet *rqs, rrc *req, zval *out,
                      Redirect *to)
@@ -392,6 +423,7 @@ struct Walk {
     bool afterSend = false; /* the node was lost with the request sent: only what may run twice is resent */
     kelvoClusterFailoverStrategy *strategy = nullptr;
     kelvoReply *reply = nullptr; /* the node's answer, for Answer */
+    uint64_t steadyMs = 0;       /* what readying node `idx` read of the lease clock, for Cache */
     Outcome outcome = Outcome::Failed;
 
     robj *node() const { return &road.cobj->node[idx]->ro; }
@@ -466,12 +498,15 @@ Step ready(Walk &w)
         return Step::NodeLost;
     }
     ro->it = tmpl->it;
+    w.steadyMs = std::exchange(ro->steadyMs, 0);
     if (tmpl->mode & kelvoModeMulti)
         return Step::Queue;
     if (!w.asking && !w.strategy && readonly(w.road) && cobj->distribute) {
         zend_long other;
-        if (kelvoClusterTryDistribute(&other, w.idx, cobj) == 0)
+        if (kelvoClusterTryDistribute(&other, w.idx, cobj) == 0 && other != w.idx) {
             w.idx = other;
+            w.steadyMs = 0;
+        }
     }
     return !w.asking && w.road.row->type == KELVO_CMDTYPE_CACHED ? Step::Cache : Step::Send;
 }
@@ -489,6 +524,7 @@ Step queue(Walk &w)
 Step cache(Walk &w)
 {
     bool failed = false;
+    kelvoLeaseClockHold tick(std::exchange(w.steadyMs, 0));
     if (!answerFromCache(w.road, w.idx, w.slot, w.rqs, w.out, &failed))
         return Step::Send;
     if (!failed && !hitStands(w.road, w.idx, w.slot) && ++w.hops <= kelvoClusterMaxRedirections) {
@@ -853,13 +889,15 @@ Outcome runSplit(const Road &road, kelvoQuerySet *rqs, rrc *req, std::vector<Sub
 }
 
 Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
-                const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj)
+                const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj, int32_t knownSlot)
 {
     robj *tmpl = &cobj->tmpl;
     Road road{cobj, row, route, 0};
     struct timeval tv = tmpl->info.readTimeout;
-    if (timerisset(&tv))
-        road.deadline = kelvoNowMicros() + uint64_t(tv.tv_sec) * 1000000u + uint64_t(tv.tv_usec);
+    auto startClock = [&] {
+        if (timerisset(&tv))
+            road.deadline = kelvoNowMicros() + uint64_t(tv.tv_sec) * 1000000u + uint64_t(tv.tv_usec);
+    };
     if ((tmpl->mode & kelvoModeMulti) && cobj->multiFailed) {
         /* Sending it would open a new block on its node and commit what the failure discarded. */
         static const char discarded[] = "Transaction discarded after an earlier error";
@@ -869,11 +907,18 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
     if (route->flags & KELVO_CLUSTER_SPLIT) {
         std::vector<SubCommand> subs;
         splitBySlot(row, rqs, req, subs);
-        if (subs.size() >= 2)
+        if (subs.size() >= 2) {
+            startClock();
             return runSplit(road, rqs, req, subs, return_value);
+        }
         releaseSubs(subs, 0);
     }
-    uint32_t slot = route->callback ? 0 : slotOf(route, row, rqs, req);
+    uint32_t slot = route->callback ? 0 : knownSlot >= 0 ? uint32_t(knownSlot) : slotOf(route, row, rqs, req);
+    /* A hit is answered before the deadline's clock is read: it waits for nothing. */
+    bool failed = false;
+    if (quickHit(road, rqs, &node, slot, return_value, &failed))
+        return failed ? Outcome::Failed : Outcome::Hit;
+    startClock();
     return runOne(road, rqs, req, node, slot, return_value);
 }
 
@@ -892,10 +937,12 @@ int kelvoClusterSendQueued(kelvoClusterObject *cobj, zend_long idx, rrc *req)
 }
 
 int kelvoClusterProcessCommand(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
-                               const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj)
+                               const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj,
+                               int32_t slot)
 {
-    Outcome outcome = kelvoRefuseWhileReading(&cobj->tmpl) ? Outcome::Failed
-                                                           : process(return_value, rqs, req, row, route, node, cobj);
+    Outcome outcome = kelvoRefuseWhileReading(&cobj->tmpl)
+                          ? Outcome::Failed
+                          : process(return_value, rqs, req, row, route, node, cobj, slot);
     if (outcome == Outcome::Failed) {
         zval_ptr_dtor(return_value);
         ZVAL_FALSE(return_value);
@@ -916,6 +963,7 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
     rrc req{};
     kelvoQuerySet rqs;
     zend_long node = -1;
+    int32_t slot = -1;
     bool built;
     if (route->callback) {
         kelvoQuerySetClear(&rqs);
@@ -924,18 +972,18 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
     } else if (row->type == KELVO_CMDTYPE_CACHED) {
         kelvoQuerySetStart(&rqs, flags, cmd);
         built = row->cached.queryFn(execute_data, return_value, &rqs, tmpl) == 0;
-        if (built)
-            node = cobj->slots[slotOf(route, row, &rqs, &req)];
     } else {
         kelvoQuerySetClear(&rqs);
         kelvoRespCmdInitCmd(&req, flags, cmd);
         built = row->std.respFn(execute_data, return_value, &req, tmpl) == 0;
-        if (built)
-            node = cobj->slots[slotOf(route, row, &rqs, &req)];
+    }
+    if (built && !route->callback) {
+        slot = int32_t(slotOf(route, row, &rqs, &req));
+        node = cobj->slots[slot];
     }
     int rc = -1;
     if (built && !EG(exception))
-        rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj);
+        rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj, slot);
     kelvoQuerySetRelease(&rqs, rc == 0 ? KELVO_RQS_OUTCOME_MISS : KELVO_RQS_OUTCOME_ERROR);
     kelvoRespCmdRelease(&req);
     if (rc != 0) {

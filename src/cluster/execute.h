@@ -25,10 +25,11 @@ constexpr int kelvoClusterMaxRedirections = 16;
  * The back half of a command: sends `req` (or answers `rqs` from the cache) on node `node`,
  * follows what the cluster answers, splits a split row's keys per slot, and makes the return
  * value. 0, or -1 with false in `return_value` after the failure was thrown or recorded on the
- * template.
+ * template. `slot` is the slot of the command's key when the caller knows it already, or -1.
  */
 int kelvoClusterProcessCommand(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
-                               const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj);
+                               const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj,
+                               int32_t slot = -1);
 
 /*
  * Applies a MOVED or ASK error: the target node (created when unknown), `*slot` the slot it

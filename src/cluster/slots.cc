@@ -1,6 +1,6 @@
 /*
- * The key-to-slot rule: CRC-16/XMODEM through a 256-entry table built at compile time, over
- * the key's hash tag when it has a non-empty one.
+ * The key-to-slot rule: CRC-16/XMODEM through tables built at compile time, over the key's hash
+ * tag when it has a non-empty one.
  */
 #include "cluster/slots.h"
 
@@ -12,9 +12,11 @@ namespace {
 constexpr uint16_t crc16Polynomial = 0x1021;
 constexpr uint16_t slotMask = 0x3FFF;
 
-constexpr std::array<uint16_t, 256> makeCrc16Table()
+using Crc16Table = std::array<uint16_t, 256>;
+
+constexpr Crc16Table makeCrc16Table()
 {
-    std::array<uint16_t, 256> table{};
+    Crc16Table table{};
     for (unsigned byte = 0; byte < 256; byte++) {
         uint16_t crc = static_cast<uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; bit++)
@@ -24,7 +26,25 @@ constexpr std::array<uint16_t, 256> makeCrc16Table()
     return table;
 }
 
-constexpr std::array<uint16_t, 256> crc16tab = makeCrc16Table();
+/*
+ * Slicing by eight: table k holds the CRC of a byte followed by k zero bytes, so eight bytes are
+ * eight independent lookups instead of a chain of eight dependent ones (a key's slot is computed
+ * on every command through the cluster).
+ */
+constexpr std::array<Crc16Table, 8> makeCrc16Slices()
+{
+    std::array<Crc16Table, 8> slices{};
+    slices[0] = makeCrc16Table();
+    for (int k = 1; k < 8; k++)
+        for (unsigned byte = 0; byte < 256; byte++) {
+            uint16_t prev = slices[k - 1][byte];
+            slices[k][byte] = static_cast<uint16_t>((prev << 8) ^ slices[0][prev >> 8]);
+        }
+    return slices;
+}
+
+constexpr std::array<Crc16Table, 8> crc16slices = makeCrc16Slices();
+constexpr const Crc16Table &crc16tab = crc16slices[0];
 
 static_assert(crc16tab[1] == 0x1021 && crc16tab[255] == 0x1EF0, "CRC-16/XMODEM table");
 
@@ -32,11 +52,14 @@ static_assert(crc16tab[1] == 0x1021 && crc16tab[255] == 0x1EF0, "CRC-16/XMODEM t
 
 uint16_t kelvoCrc16(const char *bytes, size_t length)
 {
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes);
+    const auto &t = crc16slices;
     uint16_t crc = 0;
-    for (size_t i = 0; i < length; i++) {
-        uint8_t index = static_cast<uint8_t>((crc >> 8) ^ static_cast<uint8_t>(bytes[i]));
-        crc = static_cast<uint16_t>((crc << 8) ^ crc16tab[index]);
-    }
+    for (; length >= 8; length -= 8, p += 8)
+        crc = t[7][(crc >> 8) ^ p[0]] ^ t[6][(crc & 0xFF) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+              t[1][p[6]] ^ t[0][p[7]];
+    for (; length > 0; length--, p++)
+        crc = static_cast<uint16_t>((crc << 8) ^ crc16tab[uint8_t((crc >> 8) ^ *p)]);
     return crc;
 }
 

@@ -954,7 +954,7 @@ bool kelvoClusterLookDue(kelvoClusterObject *cobj)
     kelvoClusterShared *shared = cobj->shared;
     if (!shared)
         return false;
-    uint64_t now = kelvoLeaseClockMs();
+    uint64_t now = kelvoLeaseClockNowMs();
     uint64_t last = __atomic_load_n(&shared->lookMs, __ATOMIC_RELAXED);
     if (now < last + kelvoClusterLookIntervalMs)
         return false;

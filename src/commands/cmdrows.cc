@@ -617,3 +617,19 @@ constexpr kelvoCommandInfo kelvoCommandTable[REDIS_CMD_MAX] = {
     {REDIS_CMD_ZUNIONSTORE, "ZUNIONSTORE", 11, KELVO_REPLY_BIT(REDIS_REPLY_INTEGER), -4, 0,
      kelvoStdSlots{kelvoZInterRCmd, kelvoKeyKeys, kelvoKeyDel}, nullptr},
 };
+
+/* Each row sits at its id and names the roles its kind needs: checked as the table is compiled,
+ * so that the dispatcher fetches a row without a look at it. */
+constexpr bool kelvoRowsComplete()
+{
+    for (uint32_t i = 0; i < REDIS_CMD_MAX; i++) {
+        const kelvoCommandInfo &r = kelvoCommandTable[i];
+        bool roles = r.type == KELVO_CMDTYPE_STANDARD
+                         ? r.std.respFn != nullptr
+                         : r.cached.rawQueryFn && r.cached.queryFn && r.cached.getFn && r.cached.cnvFn;
+        if (r.cmd != i || !roles)
+            return false;
+    }
+    return true;
+}
+static_assert(kelvoRowsComplete(), "a command row is out of place or lacks a role its kind needs");

@@ -33,6 +33,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <ctime>
 #include <iterator>
 
@@ -94,14 +95,9 @@ bool kelvoCmdMayResend(int32_t cmd)
 
 const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
 {
+    /* The rows themselves are checked as the table is compiled (cmdrows.cc). */
     kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX);
-    const kelvoCommandInfo *row = &kelvoCommandTable[cmd];
-    kelvoAssert(row->cmd == static_cast<uint32_t>(cmd));
-    if (row->type == KELVO_CMDTYPE_STANDARD)
-        kelvoAssert(row->std.respFn != NULL);
-    else
-        kelvoAssert(row->cached.rawQueryFn && row->cached.queryFn && row->cached.getFn && row->cached.cnvFn);
-    return row;
+    return &kelvoCommandTable[cmd];
 }
 
 int kelvoReconnect(robj *ro)
@@ -448,6 +444,7 @@ bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, 
         kelvoSubscribeDrainInvalidations(ro);
     zval cached;
     ZVAL_UNDEF(&cached);
+    kelvoLeaseClockHold tick(std::exchange(ro->steadyMs, 0));
     int result = row->cached.getFn(&cached, rqs, ro);
     if (result == KELVO_RES_MISS) {
         zval_ptr_dtor(&cached);

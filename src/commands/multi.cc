@@ -487,8 +487,9 @@ void kelvoReturnValue(robj *ro, int result, zval *return_value, zval *cached)
         return;
     }
     if (result == KELVO_RES_SUCCESS) {
-        ZVAL_COPY_DEREF(return_value, cached);
-        zval_ptr_dtor(cached);
+        /* Handed over, not copied: the cached answer is the caller's from here on. */
+        ZVAL_COPY_VALUE(return_value, cached);
+        ZVAL_UNDEF(cached);
         return;
     }
     ZVAL_FALSE(return_value);

@@ -30,11 +30,12 @@ void nilAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro)
 /* Stored bytes as the reply's string would convert: unpacked unless raw. */
 void bytesAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro, const char *bytes, size_t length)
 {
-    if (isRaw(rqs)) {
-        ZVAL_STRINGL(out, bytes, length);
+    kelvoPackOptions opts = packOf(ro);
+    /* Bytes that nothing would unpack are the answer as they stand: one copy, out of the arena. */
+    if (isRaw(rqs) || !kelvoUnpackUsesOptions(&opts)) {
+        ZVAL_STRINGL_FAST(out, bytes, length);
         return;
     }
-    kelvoPackOptions opts = packOf(ro);
     zend_string *s = zend_string_init(bytes, length, 0);
     kelvoUnpackEx(&opts, out, ZSTR_VAL(s), ZSTR_LEN(s), s);
     zend_string_release(s);
@@ -222,21 +223,27 @@ int kelvoExistsGet(zval *out, kelvoQuerySet *rqs, robj *ro)
 int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
 {
     ReadSection section;
-    zval list;
-    array_init_size(&list, rqs->nkeys);
+    /* Every key is looked up before the list is made: one miss sends the whole command. */
+    std::vector<const rk *> found(rqs->nkeys);
     for (uint32_t i = 0; i < rqs->nkeys; i++) {
         const rk *v = kelvoReadCachedKey(rqs, ro, i);
-        if (!v || !(v->flags & KELVO_KEY_FULL)) {
-            zval_ptr_dtor(&list);
+        if (!v || !(v->flags & KELVO_KEY_FULL))
             return KELVO_RES_MISS;
-        }
-        zval value;
-        zend_long length;
-        if (!stringAnswer(&value, rqs, ro, v, &length))
-            nilAnswer(&value, rqs, ro); /* another type: MGET's nil */
-        add_next_index_zval(&list, &value);
+        found[i] = v;
     }
-    ZVAL_COPY_VALUE(out, &list);
+    array_init_size(out, rqs->nkeys);
+    zend_hash_real_init_packed(Z_ARRVAL_P(out));
+    ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out))
+    {
+        for (const rk *v : found) {
+            zval value;
+            zend_long length;
+            if (!stringAnswer(&value, rqs, ro, v, &length))
+                nilAnswer(&value, rqs, ro); /* another type: MGET's nil */
+            ZEND_HASH_FILL_ADD(&value);
+        }
+    }
+    ZEND_HASH_FILL_END();
     return KELVO_RES_SUCCESS;
 }
 

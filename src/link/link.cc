@@ -3,6 +3,7 @@
  * database selection and the byte-counting socket functions.
  */
 #include "link/link.h"
+#include "link/watch.h"
 #include "link/pool.h"
 
 #include "runtime/exception.h"
@@ -531,6 +532,8 @@ ssize_t kelvoNetRead(redisContext *c, char *buf, size_t cap)
 
 ssize_t kelvoNetWrite(redisContext *c)
 {
+    /* A reply to what is written now would raise a signal for nothing: the link is read for it anyway. */
+    kelvoWatchOff(c);
     ssize_t n = redisNetWrite(c);
     if (n > 0 && c->privdata && kelvoLinkBytes.sent)
         kelvoLinkBytes.sent(c->privdata, uint64_t(n));

@@ -1,5 +1,6 @@
 /* The persistent link pool: stash on release, reuse on connect, the table of persistent contexts. */
 #include "link/pool.h"
+#include "link/watch.h"
 
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
@@ -145,13 +146,14 @@ void poolDtor(zend_resource *res)
     ZEND_HASH_FOREACH_END();
 }
 
-bool clearAsync(int fd)
+/* Blocking again for its taker; a socket the request watches stays signal-driven (watch.h). */
+bool clearAsync(redisContext *c)
 {
-    int flags = fcntl(fd, F_GETFL);
+    int flags = fcntl(c->fd, F_GETFL);
     if (flags < 0)
         return false;
-    int wanted = flags & ~(O_ASYNC | O_NONBLOCK);
-    return wanted == flags || fcntl(fd, F_SETFL, wanted) == 0;
+    int wanted = flags & ~(c->watch.on ? O_NONBLOCK : O_ASYNC | O_NONBLOCK);
+    return wanted == flags || fcntl(c->fd, F_SETFL, wanted) == 0;
 }
 
 void describe(const char *what, const kelvoPLink *p)
@@ -268,12 +270,18 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
             closeRecord(plink, false);
             continue;
         }
-        if (!clearAsync(plink->ctx->fd)) {
+        if (!clearAsync(plink->ctx)) {
             describe("releasing link with invalid IO flags", plink);
             closeRecord(plink, false);
             continue;
         }
         plink->armed = 0;
+        /* Seen before the drain: what comes after it raises the count again. */
+        if (plink->ctx->watch.on && !kelvoWatchSettle(plink->ctx)) {
+            describe("releasing link with invalid IO flags", plink);
+            closeRecord(plink, false);
+            continue;
+        }
         /* The server may have closed it since: what fails here is reconnected, not failed after a write. */
         if ((kelvoLinkCache.drainStashed &&
              kelvoLinkCache.drainStashed(plink->ctx, plink->ep, plink->rdb, plink->lease) != 0) ||

@@ -87,12 +87,6 @@ bool kelvoPackTmp(kelvoPackResult *res, const kelvoPackOptions *ropt, zval *valu
 
 /* -- unpacking ------------------------------------------------------------ */
 
-static bool kelvoUnpackUsesOptions(const kelvoPackOptions *opts)
-{
-    return opts && ((opts->serializer && opts->serializer->id != KELVO_SERIALIZER_NONE) ||
-                    (opts->compression && opts->compression->id != KELVO_COMPRESSION_NONE));
-}
-
 /* The numeric short-cut of kelvoOptPackIgnoreNumbers: whole numeric strings of up to 511 bytes. */
 static bool kelvoUnpackNumber(const kelvoPackOptions *opts, zval *out, const char *src, size_t srclen)
 {

@@ -89,6 +89,13 @@ struct kelvoPackOptions {
     kelvoOptionWord flags;
 };
 
+/* True when unpacking with these options can change stored bytes (a serializer or a compressor is set). */
+inline bool kelvoUnpackUsesOptions(const kelvoPackOptions *opts)
+{
+    return opts && ((opts->serializer && opts->serializer->id != KELVO_SERIALIZER_NONE) ||
+                    (opts->compression && opts->compression->id != KELVO_COMPRESSION_NONE));
+}
+
 /* The packing view of any option block with these four fields (the client's `kelvoOptions`). */
 template <typename Options>
 inline kelvoPackOptions kelvoPackOptionsOf(const Options &opts)

@@ -204,6 +204,14 @@ struct redisOutputBuffer {
     bool partial;    /* some of their bytes are written */
 };
 
+/* What the link layer keeps of a watch of the socket's input (link/watch.h); all zero: none. */
+struct redisInputWatch {
+    uint32_t seen;  /* the signal count at the last look */
+    uint16_t quiet; /* looks in a row that found nothing, unwatched and with no write between */
+    uint8_t on;     /* the socket raises SIGIO for its owner */
+    uint8_t owned;  /* its signals were directed to the owner (once per socket) */
+};
+
 struct redisContext {
     redisContextFuncs *funcs;
     int err; /* REDIS_ERR_* or 0 */
@@ -231,6 +239,7 @@ struct redisContext {
      * request; a push never answers one. A context that owes replies cannot serve a new user:
      * the user's first read would take another request's reply. */
     uint64_t owed;
+    redisInputWatch watch;
 };
 
 /* Connect options. Timeouts are copied; NULL (or a caller's {0, 0}) means none. */

@@ -295,8 +295,9 @@ int redisReconnect(redisContext *c)
     }
     c->funcs = &redisContextDefaultFuncs;
     emptyOutput(&c->obuf);
-    /* A new connection owes nothing: what the old one owed is lost with it. */
+    /* A new connection owes nothing: what the old one owed is lost with it; nor is its socket watched. */
     c->owed = 0;
+    c->watch = {};
     redisReaderFree(c->reader);
     c->reader = redisReaderCreate();
     if (!c->reader) {

@@ -408,7 +408,8 @@ TEST_F(CacheEngine, TheEndpointsServerFactsComeFromOneInfoAMinute)
     EXPECT_EQ(ep->updated, claimed);
     EXPECT_EQ(ep->used_memory, -7);
     ep->updated = claimed - 60000000;
-    run("$c->ping();");
+    // The facts are looked at once per tick of the coarse clock: let one pass.
+    run("usleep(20000); $c->ping();");
     EXPECT_GT(ep->updated, claimed);
     EXPECT_GT(ep->used_memory, 0);
 }
