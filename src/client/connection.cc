@@ -287,7 +287,9 @@ bool watchable(const kelvoLink &link) { return !link.sslCtx && kelvoSigioHandled
  * link without tracking too, so that a connection the server closed meanwhile is reconnected
  * before a write rather than failing after it, and a worker beyond a set's writers, whose links
  * never track, reads its hits without a system call each. A run of looks with no write between
- * starts the watch. 0, or -1.
+ * starts the watch. A quiet watched link is still read once per tick of the coarse clock: a
+ * signal that never came (SIGIO blocked, or taken by a handler the request installed) costs a
+ * tick, not the staleness bound. 0, or -1.
  */
 int pollLink(Sync &s)
 {
@@ -295,8 +297,13 @@ int pollLink(Sync &s)
     kelvoLink &link = ro->link;
     redisContext *c = link.ctx;
     if (kelvoWatchQuiet(c)) {
-        kelvoLeaseMarkDrained(link.lease);
-        return 0;
+        uint64_t ms = kelvoLeaseClockMs();
+        if (ms == link.lastRead) {
+            kelvoLeaseMarkDrainedAt(link.lease, ms);
+            return 0;
+        }
+        link.lastRead = ms;
+        return drainLink(ro);
     }
     if (c->watch.on) {
         if (!kelvoWatchSettle(c)) {

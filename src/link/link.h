@@ -106,6 +106,7 @@ struct kelvoLink {
     uint64_t secrets;   /* hash of password and TLS settings: part of the pool key */
     uint64_t lastPoll;  /* last invalidation poll, wall-clock microseconds */
     uint64_t lastLook;  /* coarse milliseconds of the last look at the endpoint's server facts */
+    uint64_t lastRead;  /* coarse milliseconds of the last read of the link while it was watched */
     uint64_t serial;    /* this process's number of the connection: a new connection, a new number */
 };
 
