@@ -55,7 +55,7 @@ inline bool kelvoWatchQuiet(const redisContext *c) { return c->watch.on && c->wa
 bool kelvoWatchSettle(redisContext *c);
 
 /*
- * A look that found the socket unwatched and nothing to read counts towards the quiet run;
+ * A paced look at an unwatched socket counts towards the quiet run (a write starts it over);
  * true once the run is long enough to watch it.
  */
 inline bool kelvoWatchQuietLook(redisContext *c) { return !c->watch.on && ++c->watch.quiet >= kelvoWatchQuietRun; }
