@@ -618,18 +618,13 @@ constexpr kelvoCommandInfo kelvoCommandTable[REDIS_CMD_MAX] = {
      kelvoStdSlots{kelvoZInterRCmd, kelvoKeyKeys, kelvoKeyDel}, nullptr},
 };
 
-/* Each row sits at its id and names the roles its kind needs: checked as the table is compiled,
- * so that the dispatcher fetches a row without a look at it. */
-constexpr bool kelvoRowsComplete()
+/* Each row sits at its id, checked as the table is compiled, so that the dispatcher fetches a
+ * row without a look at it; the roles its kind needs are checked as the table is generated. */
+constexpr bool kelvoRowsInPlace()
 {
-    for (uint32_t i = 0; i < REDIS_CMD_MAX; i++) {
-        const kelvoCommandInfo &r = kelvoCommandTable[i];
-        bool roles = r.type == KELVO_CMDTYPE_STANDARD
-                         ? r.std.respFn != nullptr
-                         : r.cached.rawQueryFn && r.cached.queryFn && r.cached.getFn && r.cached.cnvFn;
-        if (r.cmd != i || !roles)
+    for (uint32_t i = 0; i < REDIS_CMD_MAX; i++)
+        if (kelvoCommandTable[i].cmd != i)
             return false;
-    }
     return true;
 }
-static_assert(kelvoRowsComplete(), "a command row is out of place or lacks a role its kind needs");
+static_assert(kelvoRowsInPlace(), "a command row is out of place");
