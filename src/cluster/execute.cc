@@ -922,6 +922,21 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
     return runOne(road, rqs, req, node, slot, return_value);
 }
 
+/*
+ * A cached read of one slot that its steady owner answers from the cache, in the command's own
+ * frame: the common hit takes none of the walk's. False, with `*node` the slot's owner now, for
+ * anything else; the caller then processes the command.
+ */
+bool answeredAtOnce(zval *out, kelvoQuerySet *rqs, const kelvoCommandInfo *row, const kelvoClusterCommandEntry *route,
+                    zend_long *node, int32_t slot, kelvoClusterObject *cobj, bool *failed)
+{
+    if (slot < 0 || row->type != KELVO_CMDTYPE_CACHED || cobj->tmpl.reading ||
+        ((route->flags & KELVO_CLUSTER_SPLIT) && rqs->nkeys > 1))
+        return false;
+    Road road{cobj, row, route, 0};
+    return quickHit(road, rqs, node, uint32_t(slot), out, failed);
+}
+
 } // namespace
 
 int kelvoClusterSendQueued(kelvoClusterObject *cobj, zend_long idx, rrc *req)
@@ -982,6 +997,15 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         node = cobj->slots[slot];
     }
     int rc = -1;
+    bool failed = false;
+    if (built && !EG(exception) && answeredAtOnce(return_value, &rqs, row, route, &node, slot, cobj, &failed)) {
+        kelvoQuerySetRelease(&rqs, failed ? KELVO_RQS_OUTCOME_ERROR : KELVO_RQS_OUTCOME_HIT);
+        if (failed) {
+            zval_ptr_dtor(return_value);
+            ZVAL_FALSE(return_value);
+        }
+        return;
+    }
     if (built && !EG(exception))
         rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj, slot);
     kelvoQuerySetRelease(&rqs, rc == 0 ? KELVO_RQS_OUTCOME_MISS : KELVO_RQS_OUTCOME_ERROR);
