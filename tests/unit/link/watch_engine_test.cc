@@ -147,7 +147,10 @@ TEST_F(WatchEngine, AnInvalidationThatCameWhileSignalsWereDeferredIsApplied)
         kelvoDeferSignals();
         ASSERT_TRUE(outsideSet(key, "new"));
         bool arrived = awaitUnread(c->fd);
-        // The handler took the signal at once: a watched link's signal touches nothing shared.
+        // The handler takes the signal while the deferral is in force: a watched link's signal
+        // touches nothing shared. The kernel may show the bytes an instant before it signals.
+        for (int i = 0; i < 1000 && kelvoWatchSignals() == before; i++)
+            usleep(1000);
         uint32_t counted = kelvoWatchSignals() - before;
         bool quiet = kelvoWatchQuiet(c);
         std::string during = readWhileDeferred ? run("$out = $d->get('" + key + "');") : "";
