@@ -32,6 +32,7 @@
 
 #include "shm/atomics.h"
 #include "shm/ck_shim.h"
+#include "shm/epoch.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
 
@@ -301,6 +302,23 @@ bool kelvoCacheEntryServable(const kelvoCacheEntry *entry);
 
 /* The next entry of a database (inside a read section, one step per section is fine): false at the end. */
 bool kelvoCacheNextEntry(rdb *set, uint32_t db, kelvoCkRhsIterator *iterator, kelvoCacheEntry **entry);
+
+/* Calls `visit(entry)` for each entry of a database, each step in a read section of its own, so
+ * that a long walk never holds back reclamation. */
+template <typename Visit>
+void kelvoCacheWalkEntries(rdb *set, uint32_t db, Visit visit)
+{
+    kelvoCkRhsIterator it;
+    kelvoCkRhsIteratorInit(&it);
+    for (bool more = true; more;) {
+        kelvoGlobalEpochBegin();
+        kelvoCacheEntry *entry;
+        more = kelvoCacheNextEntry(set, db, &it, &entry);
+        if (more)
+            visit(entry);
+        kelvoGlobalEpochEnd();
+    }
+}
 /* Entries in a database now. */
 unsigned long kelvoCacheCount(rdb *set, uint32_t db);
 

@@ -117,18 +117,7 @@ void kelvoEndpointGetKeys(zval *out, kelvoEndpoint *ep, uint32_t db)
         if (!kelvoSetWritten(set)) {
             continue;
         }
-        kelvoCkRhsIterator it;
-        kelvoCkRhsIteratorInit(&it);
-        for (bool more = true; more;) {
-            /* One step per read section: a long walk never holds back reclamation. */
-            kelvoGlobalEpochBegin();
-            kelvoCacheEntry *entry;
-            more = kelvoCacheNextEntry(set, db, &it, &entry);
-            if (more) {
-                describeEntry(out, entry);
-            }
-            kelvoGlobalEpochEnd();
-        }
+        kelvoCacheWalkEntries(set, db, [out](kelvoCacheEntry *entry) { describeEntry(out, entry); });
     }
 }
 

@@ -658,19 +658,13 @@ void dropSlotEntries(kelvoEndpoint *ep, const SlotSet &slots)
         kelvoEndpointTicketRaise(ep, i);
     for (rdb *set : kelvoSetsOf(ep)) {
         for (uint32_t db = 0; db < kelvoCfgVals.databases; db++) {
-            kelvoCkRhsIterator it;
-            kelvoCkRhsIteratorInit(&it);
-            for (bool more = true; more;) {
-                kelvoGlobalEpochBegin();
-                kelvoCacheEntry *entry;
-                more = kelvoCacheNextEntry(set, db, &it, &entry);
-                if (more && slots.test(kelvoClusterHashKey(entry->pair.bytes, entry->pair.length))) {
-                    uint64_t hash = kelvoCacheHash(entry->pair.bytes, entry->pair.length);
-                    kelvoEndpointTicketRaise(ep, hash);
-                    kelvoCacheMarkStaleShared(set, db, entry->pair.bytes, entry->pair.length, hash);
-                }
-                kelvoGlobalEpochEnd();
-            }
+            kelvoCacheWalkEntries(set, db, [&](kelvoCacheEntry *entry) {
+                if (!slots.test(kelvoClusterHashKey(entry->pair.bytes, entry->pair.length)))
+                    return;
+                uint64_t hash = kelvoCacheHash(entry->pair.bytes, entry->pair.length);
+                kelvoEndpointTicketRaise(ep, hash);
+                kelvoCacheMarkStaleShared(set, db, entry->pair.bytes, entry->pair.length, hash);
+            });
         }
     }
 }
