@@ -301,14 +301,33 @@ bool hitStands(const Road &road, zend_long idx, uint32_t slot)
     return cobj->slots[slot] == owner && primary >= 0 && kelvoClusterOwnerAgrees(cobj, slot, primary);
 }
 
-/*
- * The common cached read: the slot's owner is known, its link steady, the cache holds the answer
- * and no look moved the slot. The walk's first steps (Route, Ready, Cache) without the walk;
- * false for anything else (a miss among it), which goes the whole way.
- */
-bool quickHit(const Road &road, kelvoQuerySet *rqs, zend_long *node, uint32_t slot, zval *out, bool *failed)
+/* What the cache says of a cached read on a node. */
+enum class Cached {
+    Miss,   /* nothing to serve: the read goes to the node */
+    Hit,    /* the answer is in `out` */
+    Failed, /* a reported error (another type) is the answer */
+    Moved,  /* the answer is in `out`, but a look found that the slot left the node's shard */
+};
+
+/* The cache's answer on node `idx`, read with the lease clock's millisecond its readying read. */
+Cached fromCache(const Road &road, zend_long idx, uint32_t slot, kelvoQuerySet *rqs, zval *out, uint64_t steadyMs)
 {
-    zend_long idx = *node;
+    bool failed = false;
+    kelvoLeaseClockHold tick(steadyMs);
+    if (!answerFromCache(road, idx, slot, rqs, out, &failed))
+        return Cached::Miss;
+    if (failed)
+        return Cached::Failed;
+    return hitStands(road, idx, slot) ? Cached::Hit : Cached::Moved;
+}
+
+/*
+ * The common cached read, whose slot's owner is known and its link steady: the walk's Route and
+ * Ready steps come down to that, so its Cache step is taken at once, without the walk. False for
+ * anything else.
+ */
+bool steadyOwner(const Road &road, zend_long idx, robj **owner)
+{
     kelvoClusterObject *cobj = road.cobj;
     robj *tmpl = &cobj->tmpl;
     if (idx < 0 || road.row->type != KELVO_CMDTYPE_CACHED || road.route->callback || (tmpl->mode & kelvoModeMulti) ||
@@ -318,16 +337,7 @@ bool quickHit(const Road &road, kelvoQuerySet *rqs, zend_long *node, uint32_t sl
     if (!kelvoSyncSteady(ro, KELVO_LINK_READY))
         return false;
     ro->it = tmpl->it;
-    kelvoLeaseClockHold tick(std::exchange(ro->steadyMs, 0));
-    if (!answerFromCache(road, idx, slot, rqs, out, failed))
-        return false;
-    if (!*failed && !hitStands(road, idx, slot)) {
-        /* The slot left the node: the walk takes the read to its owner now. */
-        zval_ptr_dtor(out);
-        ZVAL_NULL(out);
-        *node = cobj->slots[slot];
-        return false;
-    }
+    *owner = ro;
     return true;
 }
 
@@ -523,17 +533,24 @@ Step queue(Walk &w)
 
 Step cache(Walk &w)
 {
-    bool failed = false;
-    kelvoLeaseClockHold tick(std::exchange(w.steadyMs, 0));
-    if (!answerFromCache(w.road, w.idx, w.slot, w.rqs, w.out, &failed))
+    switch (fromCache(w.road, w.idx, w.slot, w.rqs, w.out, std::exchange(w.steadyMs, 0))) {
+    case Cached::Miss:
         return Step::Send;
-    if (!failed && !hitStands(w.road, w.idx, w.slot) && ++w.hops <= kelvoClusterMaxRedirections) {
-        zval_ptr_dtor(w.out);
-        ZVAL_NULL(w.out);
-        w.idx = w.road.cobj->slots[w.slot];
-        return Step::Route;
+    case Cached::Failed:
+        w.outcome = Outcome::Failed;
+        return Step::Done;
+    case Cached::Moved:
+        if (++w.hops <= kelvoClusterMaxRedirections) {
+            zval_ptr_dtor(w.out);
+            ZVAL_NULL(w.out);
+            w.idx = w.road.cobj->slots[w.slot];
+            return Step::Route;
+        }
+        break;
+    case Cached::Hit:
+        break;
     }
-    w.outcome = failed ? Outcome::Failed : Outcome::Hit;
+    w.outcome = Outcome::Hit;
     return Step::Done;
 }
 
@@ -662,10 +679,11 @@ Step take(Step step, Walk &w)
  * Routes, sends and follows one command (or sub-command) from node `idx`. `slot` is the slot it
  * was routed by (meaningless for rows with a callback, which name their node).
  */
-Outcome runOne(const Road &road, kelvoQuerySet *rqs, rrc *req, zend_long idx, uint32_t slot, zval *out)
+Outcome runOne(const Road &road, kelvoQuerySet *rqs, rrc *req, zend_long idx, uint32_t slot, zval *out,
+               Step first = Step::Route)
 {
     Walk w{road, rqs, req, out, slot, idx};
-    for (Step step = Step::Route; step != Step::Done;)
+    for (Step step = first; step != Step::Done;)
         step = take(step, w);
     dropStrategy(w);
     kelvoClusterObject *cobj = road.cobj;
@@ -915,26 +933,27 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
     }
     uint32_t slot = route->callback ? 0 : knownSlot >= 0 ? uint32_t(knownSlot) : slotOf(route, row, rqs, req);
     /* A hit is answered before the deadline's clock is read: it waits for nothing. */
-    bool failed = false;
-    if (quickHit(road, rqs, &node, slot, return_value, &failed))
-        return failed ? Outcome::Failed : Outcome::Hit;
+    Step first = Step::Route;
+    robj *owner;
+    if (steadyOwner(road, node, &owner)) {
+        switch (fromCache(road, node, slot, rqs, return_value, std::exchange(owner->steadyMs, 0))) {
+        case Cached::Hit:
+            return Outcome::Hit;
+        case Cached::Failed:
+            return Outcome::Failed;
+        case Cached::Moved:
+            /* The slot left the node: the walk takes the read to its owner now. */
+            zval_ptr_dtor(return_value);
+            ZVAL_NULL(return_value);
+            node = cobj->slots[slot];
+            break;
+        case Cached::Miss:
+            first = Step::Send;
+            break;
+        }
+    }
     startClock();
-    return runOne(road, rqs, req, node, slot, return_value);
-}
-
-/*
- * A cached read of one slot that its steady owner answers from the cache, in the command's own
- * frame: the common hit takes none of the walk's. False, with `*node` the slot's owner now, for
- * anything else; the caller then processes the command.
- */
-bool answeredAtOnce(zval *out, kelvoQuerySet *rqs, const kelvoCommandInfo *row, const kelvoClusterCommandEntry *route,
-                    zend_long *node, int32_t slot, kelvoClusterObject *cobj, bool *failed)
-{
-    if (slot < 0 || row->type != KELVO_CMDTYPE_CACHED || cobj->tmpl.reading ||
-        ((route->flags & KELVO_CLUSTER_SPLIT) && rqs->nkeys > 1))
-        return false;
-    Road road{cobj, row, route, 0};
-    return quickHit(road, rqs, node, uint32_t(slot), out, failed);
+    return runOne(road, rqs, req, node, slot, return_value, first);
 }
 
 } // namespace
@@ -997,15 +1016,6 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         node = cobj->slots[slot];
     }
     int rc = -1;
-    bool failed = false;
-    if (built && !EG(exception) && answeredAtOnce(return_value, &rqs, row, route, &node, slot, cobj, &failed)) {
-        kelvoQuerySetRelease(&rqs, failed ? KELVO_RQS_OUTCOME_ERROR : KELVO_RQS_OUTCOME_HIT);
-        if (failed) {
-            zval_ptr_dtor(return_value);
-            ZVAL_FALSE(return_value);
-        }
-        return;
-    }
     if (built && !EG(exception))
         rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj, slot);
     kelvoQuerySetRelease(&rqs, rc == 0 ? KELVO_RQS_OUTCOME_MISS : KELVO_RQS_OUTCOME_ERROR);
