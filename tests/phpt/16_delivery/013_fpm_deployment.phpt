@@ -6,6 +6,8 @@ kelvo
 all
 --FILE--
 <?php
+require __DIR__ . '/../inc/one_attempt.inc';
+kelvo_one_attempt(__FILE__);
 require __DIR__ . '/fpm.inc';
 require __DIR__ . '/../inc/own_server.inc';
 

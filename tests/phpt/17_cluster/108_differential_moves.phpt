@@ -7,6 +7,8 @@ pcntl
 kelvo.maxmemory=67108864
 --FILE--
 <?php
+require __DIR__ . '/../inc/one_attempt.inc';
+kelvo_one_attempt(__FILE__);
 require __DIR__ . '/../inc/cluster.inc';
 
 const BOUND_US = 100000;
