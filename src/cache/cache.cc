@@ -95,6 +95,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -390,21 +391,30 @@ int rebuildDB(rdb *set, uint32_t db)
     return 0;
 }
 
-/* Takes a database's lock, rebuilding the database when its last holder died: 0, or -1. */
+void unlockDB(rdb *set, uint32_t db)
+{
+    kelvoRhsEndChange(&set->changes[db]);
+    kelvoLockUnlock(&set->locks[db]);
+}
+
+/*
+ * Takes a database's lock, rebuilding the database when its last holder died: 0, or -1. Its
+ * entry set counts as changing for as long as the lock is held.
+ */
 int lockDB(rdb *set, uint32_t db)
 {
     kelvoAssert(db < databases());
-    kelvoLock *lock = &set->locks[db];
-    int taken = kelvoLockLockRecoverable(lock);
+    int taken = kelvoLockLockRecoverable(&set->locks[db]);
+    if (taken < 0)
+        return -1;
+    kelvoRhsBeginChange(&set->changes[db]);
     if (taken == KELVO_LOCK_INHERITED && rebuildDB(set, db) != 0) {
         kelvoSharedStateSetBroken();
-        kelvoLockUnlock(lock);
+        unlockDB(set, db);
         return -1;
     }
-    return taken < 0 ? -1 : 0;
+    return 0;
 }
-
-void unlockDB(rdb *set, uint32_t db) { kelvoLockUnlock(&set->locks[db]); }
 
 kelvoCacheEntry *findLocked(rdb *set, uint32_t db, uint64_t hash, const kelvoKeyPair *pair)
 {
@@ -416,7 +426,10 @@ kelvoCacheEntry *findLocked(rdb *set, uint32_t db, uint64_t hash, const kelvoKey
 /* --- cached database sets ----------------------------------------------------------------- */
 
 /* The set's records and arrays in one block: the record, entry sets, locks, visited marks. */
-size_t rdbBytes(uint32_t count) { return sizeof(rdb) + count * (sizeof(kelvoCkRhs) + sizeof(kelvoLock)) + count; }
+size_t rdbBytes(uint32_t count)
+{
+    return sizeof(rdb) + count * (sizeof(kelvoCkRhs) + sizeof(kelvoLock) + sizeof(uint64_t)) + count;
+}
 
 void destroySets(rdb *set, uint32_t made)
 {
@@ -445,7 +458,8 @@ rdb *rdbCreate(kelvoEndpoint *ep)
     set->ep = ep;
     set->sets = reinterpret_cast<kelvoCkRhs *>(block + sizeof(rdb));
     set->locks = reinterpret_cast<kelvoLock *>(block + sizeof(rdb) + count * sizeof(kelvoCkRhs));
-    set->visited = reinterpret_cast<uint8_t *>(set->locks + count);
+    set->changes = reinterpret_cast<uint64_t *>(set->locks + count);
+    set->visited = reinterpret_cast<uint8_t *>(set->changes + count);
     for (uint32_t i = 0; i < count; i++) {
         if (kelvoLockInit(&set->locks[i], kelvoCfgVals.cache_lock) != 0 || !makeSet(&set->sets[i], SET_CAPACITY)) {
             if (set->locks[i].type != KELVO_LOCK_SPIN)
@@ -554,7 +568,13 @@ kelvoEndpoint *endpointFind(uint64_t hash, const kelvoKeyPair *pair)
     /* Pairs with endpointPublish's count: an empty set is not probed at all. */
     if (kelvoConsume(&kelvoCache()->endpoint_count) == 0)
         return nullptr;
-    void *object = kelvoCkRhsGet(&kelvoCache()->endpoints, hash, pair);
+    kelvoSharedCache *cache = kelvoCache();
+    void *object;
+    if (!kelvoRhsGetSettled(&cache->endpoints, &cache->endpoint_changes, hash, pair, &object)) {
+        /* Another process kept adding endpoints under the looks: a miss is certain only under the lock. */
+        kelvoLockGuard guard(&cache->lock);
+        object = guard ? kelvoCkRhsGet(&cache->endpoints, hash, pair) : nullptr;
+    }
     return object ? reinterpret_cast<kelvoEndpoint *>(static_cast<char *>(object) - offsetof(kelvoEndpoint, uri))
                   : nullptr;
 }
@@ -573,7 +593,12 @@ bool endpointPublish(kelvoEndpoint *ep, uint64_t hash)
 {
     kelvoSharedCache *cache = kelvoCache();
     kelvoLockGuard guard(&cache->lock);
-    if (!guard || !kelvoRhsPutGrown(&cache->endpoints, hash, &ep->uri))
+    if (!guard)
+        return false;
+    kelvoRhsBeginChange(&cache->endpoint_changes);
+    bool published = kelvoRhsPutGrown(&cache->endpoints, hash, &ep->uri);
+    kelvoRhsEndChange(&cache->endpoint_changes);
+    if (!published)
         return false;
     /* Pairs with endpointFind and kelvoGetShuffledEndpoints: the count never runs ahead of the set. */
     kelvoAddPublish(&cache->endpoint_count, 1);
@@ -648,13 +673,39 @@ kelvoEndpoint *kelvoEndpointGetEx(const char *uri, size_t length)
 
 kelvoEndpoint *kelvoEndpointGetZStr(const char *uri) { return kelvoEndpointGetEx(uri, strlen(uri)); }
 
-void kelvoEndpointForEach(void (*visit)(kelvoEndpoint *ep, void *arg), void *arg)
+namespace {
+
+void collectEndpoints(std::vector<kelvoEndpoint *> &found)
 {
+    found.clear();
     kelvoCkRhsIterator it;
     kelvoCkRhsIteratorInit(&it);
     void *object;
     while (kelvoCkRhsNext(&kelvoCache()->endpoints, &it, &object))
-        visit(reinterpret_cast<kelvoEndpoint *>(static_cast<char *>(object) - offsetof(kelvoEndpoint, uri)), arg);
+        found.push_back(reinterpret_cast<kelvoEndpoint *>(static_cast<char *>(object) - offsetof(kelvoEndpoint, uri)));
+}
+
+} // namespace
+
+void kelvoEndpointForEach(void (*visit)(kelvoEndpoint *ep, void *arg), void *arg)
+{
+    /* A walk beside a process that adds an endpoint may pass one by: it counts only when settled. */
+    kelvoSharedCache *cache = kelvoCache();
+    std::vector<kelvoEndpoint *> found;
+    bool settled = false;
+    for (int pass = 0; pass < KELVO_RHS_SETTLED_LOOKS && !settled; pass++) {
+        kelvoRhsLook look(&cache->endpoint_changes);
+        collectEndpoints(found);
+        settled = look.settled();
+    }
+    if (!settled) {
+        kelvoLockGuard guard(&cache->lock);
+        if (!guard)
+            return;
+        collectEndpoints(found);
+    }
+    for (kelvoEndpoint *ep : found)
+        visit(ep, arg);
 }
 
 int kelvoGetInfoField(const char **value, size_t *length, const char *text, size_t textLength, const char *name,
@@ -876,20 +927,47 @@ int kelvoCacheMarkStale(rdb *set, uint32_t db, const char *key, size_t length)
     return entry ? 1 : 0;
 }
 
+void kelvoCacheEntryMarkStale(kelvoCacheEntry *entry)
+{
+    /* Full, as the ticket raised before it: see kelvoEndpointTicketRaise. */
+    kelvoOrFull(&entry->state, KELVO_ENTRY_STALE);
+}
+
 int kelvoCacheMarkStaleShared(rdb *set, uint32_t db, const char *key, size_t length, uint64_t hash)
 {
     kelvoKeyPair pair = keyPair(key, length);
     kelvoCacheEntry *last = nullptr;
     for (;;) {
-        void *object = kelvoCkRhsGet(&set->sets[db], hash, &pair);
+        void *object;
+        /* A miss while a writer moves entries may hide the key: then the lock decides. */
+        if (!kelvoRhsGetSettled(&set->sets[db], &set->changes[db], hash, &pair, &object))
+            return last ? 1 : kelvoCacheMarkStale(set, db, key, length) > 0 ? 1 : 0;
         kelvoCacheEntry *entry = object ? entryOf(object) : nullptr;
         if (!entry || entry == last)
             break;
-        /* Full, as the ticket raised before it: see kelvoEndpointTicketRaise. */
-        kelvoOrFull(&entry->state, KELVO_ENTRY_STALE);
+        kelvoCacheEntryMarkStale(entry);
         last = entry;
     }
     return last ? 1 : 0;
+}
+
+void kelvoCacheVisitAll(rdb *set, uint32_t db, void (*visit)(kelvoCacheEntry *entry, void *arg), void *arg)
+{
+    for (int pass = 0; pass < KELVO_RHS_SETTLED_LOOKS; pass++) {
+        kelvoRhsLook look(&set->changes[db]);
+        kelvoCacheWalkEntries(set, db, [&](kelvoCacheEntry *entry) { visit(entry, arg); });
+        if (look.settled())
+            return;
+    }
+    /* Writers kept moving entries under the walks: the last walk is made under the lock. */
+    if (lockDB(set, db) != 0)
+        return;
+    kelvoCkRhsIterator it;
+    kelvoCkRhsIteratorInit(&it);
+    void *object;
+    while (kelvoCkRhsNext(&set->sets[db], &it, &object))
+        visit(entryOf(object), arg);
+    unlockDB(set, db);
 }
 
 namespace {

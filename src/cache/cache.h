@@ -77,6 +77,7 @@ struct rdb {
     uint64_t last_poll;  // last invalidation poll of its writer links, microseconds
     rdb *next;           // next older set of the endpoint
     kelvoCkRhs *sets;    // one entry set per logical database
+    uint64_t *changes;   // each entry set's change count (rhs_map.h), odd while its lock holder changes it
     uint8_t *visited;    // eviction's scratch marks
     uint32_t flushes;    // endpoint flushes that reached it
     uint32_t last_flush; // seconds of the last of them
@@ -334,12 +335,30 @@ void kelvoEndpointTicketRaise(kelvoEndpoint *ep, uint64_t keyHash);
 uint32_t kelvoEndpointTicket(const kelvoEndpoint *ep, uint64_t keyHash);
 
 /*
- * Marks the entry of a key stale without the database lock (compare-and-swap
- * on its state), looking again until the lookup finds none or the same one,
- * so an entry replaced meanwhile is marked too. Inside a read section: 1
- * marked, 0 absent.
+ * Marks the entry of a key stale without the database lock (an atomic or on
+ * its state), looking again until the lookup finds none or the same one,
+ * so an entry replaced meanwhile is marked too. A miss counts only when no
+ * writer changed the set across it; while writers keep changing it, the
+ * lock decides. Inside a read section: 1 marked, 0 absent.
  */
 int kelvoCacheMarkStaleShared(rdb *set, uint32_t db, const char *key, size_t length, uint64_t hash);
+/* Marks one entry stale, full, as the ticket raised before it (kelvoEndpointTicketRaise). */
+void kelvoCacheEntryMarkStale(kelvoCacheEntry *entry);
+
+/*
+ * Visits every entry of database `db` of `set` at least once, for a change
+ * that must reach them all: walks without the lock (kelvoCacheWalkEntries)
+ * until one walk saw no writer change the set, or at last under the lock.
+ * An entry may be visited more than once; `visit` must not take the lock.
+ * Outside a read section.
+ */
+void kelvoCacheVisitAll(rdb *set, uint32_t db, void (*visit)(kelvoCacheEntry *entry, void *arg), void *arg);
+template <typename Visit>
+void kelvoCacheVisitEvery(rdb *set, uint32_t db, Visit visit)
+{
+    kelvoCacheVisitAll(
+        set, db, [](kelvoCacheEntry *entry, void *arg) { (*static_cast<Visit *>(arg))(entry); }, &visit);
+}
 
 /* --- flush ---------------------------------------------------------------------------- */
 

@@ -135,6 +135,27 @@ bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, v
     return kelvoCkRhsSet(set, hash, object, previous);
 }
 
+void kelvoRhsBeginChange(uint64_t *changes)
+{
+    uint64_t now = *changes;
+    __atomic_store_n(changes, now & 1 ? now + 2 : now + 1, __ATOMIC_RELAXED);
+    kelvoPublishBarrier(); // pairs with kelvoRhsLook::settled: a look that saw a change reads the count odd
+}
+
+void kelvoRhsEndChange(uint64_t *changes) { kelvoPublish(changes, *changes + 1); } // pairs with kelvoRhsLook
+
+bool kelvoRhsGetSettled(kelvoCkRhs *set, const uint64_t *changes, unsigned long hash, const void *key, void **object)
+{
+    for (int i = 0; i < KELVO_RHS_SETTLED_LOOKS; i++) {
+        kelvoRhsLook look(changes);
+        *object = kelvoCkRhsGet(set, hash, key);
+        /* A found object is the key's whatever moved around it. */
+        if (*object || look.settled())
+            return true;
+    }
+    return false;
+}
+
 kelvoRhsHoldReplacedMaps::kelvoRhsHoldReplacedMaps() { maps.holders++; }
 
 kelvoRhsHoldReplacedMaps::~kelvoRhsHoldReplacedMaps()

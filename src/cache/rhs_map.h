@@ -20,7 +20,9 @@
 #define KELVO_RHS_MAP_H
 
 #include <cstddef>
+#include <cstdint>
 
+#include "shm/atomics.h"
 #include "shm/ck_shim.h"
 
 /* The allocator of shared sets (malloc, no realloc, free with defer). */
@@ -52,6 +54,48 @@ bool kelvoRhsMakeRoom(kelvoCkRhs *set, unsigned long extra);
 bool kelvoRhsPutGrown(kelvoCkRhs *set, unsigned long hash, const void *object);
 /* Inserts or replaces (`*previous` the replaced object or null); only an insert needs room. False when refused. */
 bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, void **previous);
+
+/*
+ * --- change counts: a miss without the lock that can be trusted ---------------------------
+ *
+ * The library's own check that a lookup raced no writer holds only for maps of 1,024 slots or
+ * more: below that, a writer that moves entries to make room or to close a gap can hide one
+ * from a lookup beside it, which then misses a key the set holds. A miss that decides
+ * something (a stale mark that must reach its entry, a read that would answer "absent") is
+ * taken only when the set's change count was even and stayed unchanged across it.
+ *
+ * A sequence word (as ck_sequence): the writer, under the set's lock, makes the count odd
+ * before it changes the set and even after. A holder that died leaves it odd; the next one
+ * keeps it odd while it repairs, so no look settles across the dead holder's changes.
+ */
+void kelvoRhsBeginChange(uint64_t *changes);
+void kelvoRhsEndChange(uint64_t *changes);
+
+/* One look at a set without its lock: settled() when no writer changed the set since it began. */
+class kelvoRhsLook {
+  public:
+    explicit kelvoRhsLook(const uint64_t *changes)
+        : changes_(changes), before_(kelvoConsume(changes)) {} // pairs with kelvoRhsEndChange
+    bool settled() const
+    {
+        kelvoConsumeBarrier(); // pairs with kelvoRhsBeginChange's: a change the look saw shows in the count
+        return !(before_ & 1) && __atomic_load_n(changes_, __ATOMIC_RELAXED) == before_;
+    }
+
+  private:
+    const uint64_t *changes_;
+    uint64_t before_;
+};
+
+/* Looks without the lock before a caller that needs a certain answer takes the lock. */
+constexpr int KELVO_RHS_SETTLED_LOOKS = 4;
+
+/*
+ * The object of `key`, looked up without the lock: true with *object set (null for a miss no
+ * writer raced), false when writers changed the set under every one of KELVO_RHS_SETTLED_LOOKS
+ * looks (the caller asks again under the lock).
+ */
+bool kelvoRhsGetSettled(kelvoCkRhs *set, const uint64_t *changes, unsigned long hash, const void *key, void **object);
 
 /*
  * While one is alive, maps that sets of this process replace are held back

@@ -658,12 +658,10 @@ void dropSlotEntries(kelvoEndpoint *ep, const SlotSet &slots)
         kelvoEndpointTicketRaise(ep, i);
     for (rdb *set : kelvoSetsOf(ep)) {
         for (uint32_t db = 0; db < kelvoCfgVals.databases; db++) {
-            kelvoCacheWalkEntries(set, db, [&](kelvoCacheEntry *entry) {
-                if (!slots.test(kelvoClusterHashKey(entry->pair.bytes, entry->pair.length)))
-                    return;
-                uint64_t hash = kelvoCacheHash(entry->pair.bytes, entry->pair.length);
-                kelvoEndpointTicketRaise(ep, hash);
-                kelvoCacheMarkStaleShared(set, db, entry->pair.bytes, entry->pair.length, hash);
+            /* Every ticket moved first: a store after this marks itself, so the entry found is the one to mark. */
+            kelvoCacheVisitEvery(set, db, [&](kelvoCacheEntry *entry) {
+                if (slots.test(kelvoClusterHashKey(entry->pair.bytes, entry->pair.length)))
+                    kelvoCacheEntryMarkStale(entry);
             });
         }
     }

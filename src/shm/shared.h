@@ -46,7 +46,8 @@ struct kelvoSharedCache {
     kelvoEpochRecord *readers; // pool of initial_readers records
     kelvoCkRhs endpoints;      // endpoint set
     uint32_t endpoint_count;
-    kelvoLock lock; // the root lock (spin: zero-filled)
+    uint64_t endpoint_changes; // odd while the endpoint set changes (cache/rhs_map.h)
+    kelvoLock lock;            // the root lock (spin: zero-filled)
     uint32_t databases;
     uint64_t evict_time; // periodic-task claims, microseconds
     uint64_t epoch_poll_time;

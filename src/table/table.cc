@@ -77,18 +77,19 @@ kelvoTableKey probeKey(const char *bytes, size_t length) { return {bytes, uint32
 /*
  * --- change counters: odd while a writer changes a set ----------------------------------
  *
- * A sequence word (as ck_sequence): the writer, under the set's lock, makes the count odd and
- * then changes the set; the barrier pairs with optimisticPass's, so a reader that saw any of
- * the changes reads the count odd afterwards. Making it even again publishes the changes to a
- * reader that consumes the even count (optimisticPass, kelvoTableFind).
+ * Each set's sequence word (rhs_map.h): the writer, under the set's lock, makes it odd before
+ * it changes the set and even after. A walk or a lookup without the lock trusts what it saw
+ * only when the count stayed even and unchanged across it.
  */
-void beginChange(uint64_t *changes)
+/* A lookup whose miss can be trusted: without the lock while no writer changes the set, else under it. */
+void *findSettled(kelvoCkRhs *set, const uint64_t *changes, kelvoLock *lock, uint64_t hash, const kelvoTableKey *key)
 {
-    __atomic_store_n(changes, *changes + 1, __ATOMIC_RELAXED);
-    kelvoPublishBarrier();
+    void *object;
+    if (kelvoRhsGetSettled(set, changes, hash, key, &object))
+        return object;
+    kelvoLockGuard guard(lock);
+    return guard ? kelvoCkRhsGet(set, hash, key) : nullptr;
 }
-
-void endChange(uint64_t *changes) { kelvoPublish(changes, *changes + 1); } // pairs with optimisticPass, kelvoTableFind
 
 /* Items of the set may have changed slots: a walk spread over several sections starts over. */
 void moved(kelvoTableHT *ht)
@@ -190,9 +191,9 @@ kelvoTableHT *htFindOrCreate(const char *name, size_t length, kelvoTableStatus *
         *status = KELVO_TABLE_BROKEN;
         return nullptr;
     }
-    beginChange(&t->namespace_changes);
+    kelvoRhsBeginChange(&t->namespace_changes);
     bool published = kelvoRhsPutGrown(&t->namespaces, kelvoTableHash(name, length), &ht->name);
-    endChange(&t->namespace_changes);
+    kelvoRhsEndChange(&t->namespace_changes);
     kelvoLockUnlock(root);
     if (published)
         return ht;
@@ -240,17 +241,14 @@ const void *recordOf(const void *object, size_t keyOffset) { return static_cast<
 
 bool optimisticPass(kelvoCkRhs *set, const uint64_t *changes, size_t keyOffset, const kelvoTableWalker *walker)
 {
-    uint64_t before = kelvoConsume(changes); // pairs with endChange
-    if (before & 1)
-        return false;
+    kelvoRhsLook look(changes);
     walker->reset(walker->arg);
     kelvoCkRhsIterator it;
     kelvoCkRhsIteratorInit(&it);
     void *object;
     while (kelvoCkRhsNext(set, &it, &object))
         walker->visit(walker->arg, recordOf(object, keyOffset));
-    kelvoConsumeBarrier(); // pairs with beginChange's barrier: a change seen in the walk shows in the count
-    return __atomic_load_n(changes, __ATOMIC_RELAXED) == before;
+    return look.settled();
 }
 
 int walkSet(kelvoCkRhs *set, const uint64_t *changes, kelvoLock *lock, size_t keyOffset, const kelvoTableWalker *walker)
@@ -326,7 +324,7 @@ void emptyLocked(kelvoTableHT *ht)
     kelvoAssertLockHeld(&ht->lock);
     if (kelvoCkRhsCount(&ht->items) == 0)
         return;
-    beginChange(&ht->changes);
+    kelvoRhsBeginChange(&ht->changes);
     Removed removed;
     {
         kelvoRhsHoldReplacedMaps hold;
@@ -340,7 +338,7 @@ void emptyLocked(kelvoTableHT *ht)
             moved(ht);
         }
     }
-    endChange(&ht->changes);
+    kelvoRhsEndChange(&ht->changes);
     account(ht, -removed.bytes, -removed.items, -int64_t(ht->expiring));
 }
 
@@ -351,9 +349,9 @@ int64_t retireNamespace(kelvoTableHT *ht)
         return 0; // the shared state is broken: nothing will read it again
     /* Pairs with kelvoTableFind and sweep(); only the mark rides on it. */
     kelvoPublish(&ht->retired, 1);
-    beginChange(&ht->changes);
+    kelvoRhsBeginChange(&ht->changes);
     Removed removed = retireAll(&ht->items);
-    endChange(&ht->changes);
+    kelvoRhsEndChange(&ht->changes);
     account(ht, -removed.bytes, -removed.items, -int64_t(ht->expiring));
     kelvoLockUnlock(&ht->lock);
     kelvoGlobalEpochRetire(&ht->epoch, htDestroy);
@@ -417,7 +415,7 @@ bool sweepNamespace(kelvoTableHT *ht, uint64_t *offset, uint32_t *budget)
             if (kelvoTableLiveAt(item->expiry, now))
                 continue;
             if (!changing) {
-                beginChange(&ht->changes);
+                kelvoRhsBeginChange(&ht->changes);
                 changing = true;
             }
             kelvoCkRhsRemove(&ht->items, kelvoTableHash(item->key.bytes, item->key.length), &item->key);
@@ -427,7 +425,7 @@ bool sweepNamespace(kelvoTableHT *ht, uint64_t *offset, uint32_t *budget)
             it.offset--; // the removal may have shifted a later item into the slot
         }
         if (changing)
-            endChange(&ht->changes);
+            kelvoRhsEndChange(&ht->changes);
         *offset = it.offset;
     }
     kelvoLockUnlock(&ht->lock);
@@ -598,13 +596,14 @@ kelvoTableHT *kelvoTableFind(const char *name, size_t length)
 {
     kelvoDebugAssert(kelvoReader.active);
     kelvoSharedTables *t = tables();
-    /* Pairs with endChange: a namespace remembered under an even count is the set's as it was then. */
+    /* Pairs with kelvoRhsEndChange: a namespace remembered under an even count is the set's as it was then. */
     uint64_t changes = kelvoConsume(&t->namespace_changes);
     kelvoTableHT *ht = lastFound.ht;
     if (!ht || lastFound.changes != changes || ht->name.length != length ||
         (length && memcmp(ht->name.bytes, name, length))) {
         kelvoTableKey key = probeKey(name, length);
-        void *object = kelvoCkRhsGet(&t->namespaces, kelvoTableHash(name, length), &key);
+        void *object = findSettled(&t->namespaces, &t->namespace_changes, &kelvoSharedData->cache.lock,
+                                   kelvoTableHash(name, length), &key);
         if (!object)
             return nullptr;
         ht = kelvoTableHTOf(object);
@@ -618,7 +617,7 @@ kelvoTableItem *kelvoTableHTFind(kelvoTableHT *ht, const char *key, size_t lengt
 {
     kelvoDebugAssert(kelvoReader.active);
     kelvoTableKey probe = probeKey(key, length);
-    void *object = kelvoCkRhsGet(&ht->items, kelvoTableHash(key, length), &probe);
+    void *object = findSettled(&ht->items, &ht->changes, &ht->lock, kelvoTableHash(key, length), &probe);
     return object ? kelvoTableItemOf(object) : nullptr;
 }
 
@@ -662,13 +661,13 @@ static kelvoTableStatus storeLocked(kelvoTableHT *ht, kelvoTableItem *item, bool
     /* Copied before publication: no reader may see the new item without the expiry it keeps. */
     if (keepExpiry && old && old->expiry != 0 && kelvoTableItemLive(old))
         item->expiry = old->expiry;
-    beginChange(&ht->changes);
+    kelvoRhsBeginChange(&ht->changes);
     const void *map = kelvoCkRhsMapOf(&ht->items);
     void *previous = nullptr;
     bool stored = (old || kelvoRhsMakeRoom(&ht->items, 1)) && kelvoCkRhsSet(&ht->items, hash, &item->key, &previous);
     if (kelvoCkRhsMapOf(&ht->items) != map)
         moved(ht);
-    endChange(&ht->changes);
+    kelvoRhsEndChange(&ht->changes);
     if (!stored)
         return KELVO_TABLE_NO_MEMORY;
     kelvoAssert(previous == found);
@@ -709,9 +708,9 @@ kelvoTableStatus kelvoTableDelete(const char *name, size_t nameLength, const cha
         } else {
             if (!ht->retired) {
                 kelvoTableKey probe = probeKey(key, keyLength);
-                beginChange(&ht->changes);
+                kelvoRhsBeginChange(&ht->changes);
                 void *object = kelvoCkRhsRemove(&ht->items, kelvoTableHash(key, keyLength), &probe);
-                endChange(&ht->changes);
+                kelvoRhsEndChange(&ht->changes);
                 if (object) {
                     moved(ht);
                     removed = kelvoTableItemOf(object);
@@ -754,7 +753,7 @@ int64_t kelvoTableClearAll(void)
         return -1;
     int64_t count = 0;
     if (kelvoCkRhsCount(&t->namespaces) > 0) {
-        beginChange(&t->namespace_changes);
+        kelvoRhsBeginChange(&t->namespace_changes);
         {
             kelvoRhsHoldReplacedMaps hold;
             kelvoCkRhs old;
@@ -777,7 +776,7 @@ int64_t kelvoTableClearAll(void)
                 }
             }
         }
-        endChange(&t->namespace_changes);
+        kelvoRhsEndChange(&t->namespace_changes);
     }
     kelvoLockUnlock(root);
     return kelvoSharedStateBroken() ? -1 : count;

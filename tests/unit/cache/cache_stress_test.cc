@@ -2,7 +2,8 @@
 // KELVO_STRESS_SECONDS): writers store, replace and remove their own keys, raise their leases,
 // and one of them flushes; readers check that every value read belongs to the key looked up,
 // holds no poisoned byte, and was not removed (or withdrawn, or flushed) before the read began.
-// At the end the heap balances.
+// At the end the heap balances. Then stale marks made without the lock, by several processes,
+// against one that fills and empties the same small database.
 #include "cache_fixture.h"
 #include "support/shm_check.h"
 #include "support/shm_fork.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -218,6 +220,89 @@ TEST_F(Stress, WritersReadersAndAPollerNeverServeAWrongOrRemovedValue)
     EXPECT_EQ(liveBlocks() + 2 * (reserve->target - reserve->count), base) << "the heap does not balance";
     checkHeap();
     kelvoShFree(board);
+}
+
+/*
+ * A small entry set (a few dozen keys, so a map far below a thousand slots) that one process
+ * keeps changing: a writer moves entries to make room and to close gaps, and a lookup beside it
+ * can miss a key the set holds. A stale mark must reach its key all the same, or a local write
+ * would leave the old value served.
+ */
+struct Marks {
+    uint32_t stop;
+    uint64_t marks;
+    uint32_t missed;
+};
+
+constexpr int MARKERS = 4;
+constexpr int MARKED_KEYS = 32;
+constexpr int CHURN_KEYS = 48;
+
+std::string markedKey(int i) { return "marked:" + std::to_string(i); }
+
+bool churner(rdb *set, uint16_t lease, Marks *marks)
+{
+    if (kelvoGlobalEpochInit() != 0)
+        return false;
+    std::mt19937 random{uint32_t(getpid())};
+    std::vector<bool> present(CHURN_KEYS);
+    for (uint32_t n = 0; !__atomic_load_n(&marks->stop, __ATOMIC_ACQUIRE); n++) {
+        if (n % 256 == 0) // what it removed is freed as it goes
+            kelvoGlobalEpochPoll();
+        int i = int(random() % CHURN_KEYS);
+        std::string key = "churn:" + std::to_string(i);
+        if (present[i] ? kelvoCacheRemove(set, KEY_DB, key.data(), key.size()) < 0
+                       : !CacheArena::store(set, KEY_DB, key, key, lease))
+            return false;
+        present[i] = !present[i];
+    }
+    return true;
+}
+
+bool marker(rdb *set, Marks *marks, int m)
+{
+    if (kelvoGlobalEpochInit() != 0)
+        return false;
+    uint64_t made = 0;
+    for (int k = m; !__atomic_load_n(&marks->stop, __ATOMIC_ACQUIRE); k++) {
+        std::string key = markedKey(k % MARKED_KEYS);
+        uint64_t hash = kelvoCacheHash(key.data(), key.size());
+        kelvoGlobalEpochBegin();
+        int found = kelvoCacheMarkStaleShared(set, KEY_DB, key.data(), key.size(), hash);
+        kelvoGlobalEpochEnd();
+        made++;
+        if (found != 1)
+            __atomic_add_fetch(&marks->missed, 1, __ATOMIC_RELAXED);
+    }
+    __atomic_add_fetch(&marks->marks, made, __ATOMIC_RELAXED);
+    return true;
+}
+
+TEST_F(Stress, AStaleMarkReachesAKeyOfASmallSetThatAnotherProcessKeepsChanging)
+{
+    const std::string uri = "tcp://default@127.0.0.1:6379?cache=1&tracking=1";
+    ep = kelvoEndpointGetOrCreate(uri.data(), uri.size());
+    ASSERT_NE(ep, nullptr);
+    set = attach(ep, &lease);
+    for (int i = 0; i < MARKED_KEYS; i++)
+        ASSERT_TRUE(store(set, KEY_DB, markedKey(i), "value", lease));
+    auto *marks = static_cast<Marks *>(kelvoShCalloc(1, sizeof(Marks)));
+    ASSERT_NE(marks, nullptr);
+
+    std::vector<pid_t> children{forkChild([&] { return churner(set, lease, marks); })};
+    for (int m = 0; m < MARKERS; m++)
+        children.push_back(forkChild([&, m] { return marker(set, marks, m); }));
+    sleep(2);
+    __atomic_store_n(&marks->stop, 1, __ATOMIC_RELEASE);
+    for (size_t i = 0; i < children.size(); i++)
+        EXPECT_EQ(waitChild(children[i]), 0) << "process " << i;
+
+    EXPECT_EQ(marks->missed, 0u) << "of " << marks->marks << " marks of keys the set held";
+    EXPECT_GT(marks->marks, 0u);
+    for (int i = 0; i < MARKED_KEYS; i++)
+        EXPECT_EQ(lookup(ep, KEY_DB, markedKey(i)), "(none)") << "a marked entry is never served";
+    kelvoShFree(marks);
+    kelvoCacheDetach(ep, set, lease, true);
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // Forked writers, readers and an epoch poller on one namespace: writers insert (growing the set
 // many times over), replace and remove keys; readers walk the namespace whole and in steps spread
 // over many sections, and look keys up. No walk lists a key twice, none misses a key that stayed,
-// and at the end the counts and the accounted memory agree with what the writers left.
+// and at the end the counts and the accounted memory agree with what the writers left. Then a
+// small namespace that one process keeps changing: no lookup misses a key that stays.
 #include "table_fixture.h"
 #include "support/shm_check.h"
 #include "support/shm_fork.h"
 
 #include <set>
 #include <string>
+#include <vector>
 #include <unordered_set>
 
 namespace {
@@ -186,6 +188,74 @@ TEST_F(Stress, NoKeyIsLostOrListedTwiceAndTheCountsAgree)
     EXPECT_EQ(kelvoTableClearAll(), int64_t(expected.size()));
     drainRetired();
     checkHeap();
+}
+
+/*
+ * A namespace of a few dozen keys (a map far below a thousand slots), changed without pause by
+ * one process: its writes move items to make room and to close gaps, and a lookup beside them
+ * could miss a key the set holds. Readers look up keys that are never removed.
+ */
+constexpr int SMALL_STABLE = 16;
+constexpr int SMALL_CHURN = 48;
+const std::string SMALL_NS = "small";
+
+struct Lookups {
+    uint32_t stop;
+    uint64_t made;
+    uint32_t missed;
+};
+
+bool smallChurner(Lookups *lookups)
+{
+    if (kelvoGlobalEpochInit() != 0)
+        return false;
+    std::vector<bool> present(SMALL_CHURN);
+    for (uint32_t n = 0; !__atomic_load_n(&lookups->stop, __ATOMIC_ACQUIRE); n++) {
+        if (n % 256 == 0) // what it removed is freed as it goes
+            kelvoGlobalEpochPoll();
+        int i = int((n * 7919u) % SMALL_CHURN);
+        std::string key = "churn:" + std::to_string(i);
+        kelvoTableStatus status = present[i]
+                                      ? kelvoTableDelete(SMALL_NS.data(), SMALL_NS.size(), key.data(), key.size())
+                                      : TableArena::putText(SMALL_NS, key, key);
+        if (status != KELVO_TABLE_OK)
+            return false;
+        present[i] = !present[i];
+    }
+    return true;
+}
+
+bool smallReader(Lookups *lookups, int r)
+{
+    if (kelvoGlobalEpochInit() != 0)
+        return false;
+    uint64_t made = 0;
+    for (int k = r; !__atomic_load_n(&lookups->stop, __ATOMIC_ACQUIRE); k++) {
+        std::string key = stableKey(k % SMALL_STABLE);
+        made++;
+        if (TableArena::get(SMALL_NS, key) != key)
+            __atomic_add_fetch(&lookups->missed, 1, __ATOMIC_RELAXED);
+    }
+    __atomic_add_fetch(&lookups->made, made, __ATOMIC_RELAXED);
+    return true;
+}
+
+TEST_F(Stress, NoLookupMissesAKeyOfASmallNamespaceThatAnotherProcessKeepsChanging)
+{
+    for (int i = 0; i < SMALL_STABLE; i++)
+        ASSERT_EQ(putText(SMALL_NS, stableKey(i), stableKey(i)), KELVO_TABLE_OK);
+    auto *lookups = static_cast<Lookups *>(kelvoShCalloc(1, sizeof(Lookups)));
+    ASSERT_NE(lookups, nullptr);
+    std::vector<pid_t> pids{forkChild([&] { return smallChurner(lookups); })};
+    for (int r = 0; r < READERS + 1; r++)
+        pids.push_back(forkChild([&, r] { return smallReader(lookups, r); }));
+    sleep(2);
+    __atomic_store_n(&lookups->stop, 1, __ATOMIC_RELEASE);
+    for (pid_t pid : pids)
+        EXPECT_EQ(waitChild(pid), 0);
+    EXPECT_EQ(lookups->missed, 0u) << "of " << lookups->made << " lookups of keys the namespace held";
+    EXPECT_GT(lookups->made, 0u);
+    kelvoShFree(lookups);
 }
 
 } // namespace
