@@ -195,15 +195,22 @@ uint64_t syncNow(Sync &s)
     return s.now;
 }
 
+/* A tracking link without a cached database that could have one now: a lease and a set with room are free. */
+bool attachmentDue(const robj *ro)
+{
+    const kelvoLink &link = ro->link;
+    return !link.rdb && (ro->opts.flags & kelvoOptClientTracking) && kelvoCacheUsable() &&
+           (!link.ep || kelvoCacheMayAttach(link.ep));
+}
+
 /*
- * A tracking link whose attachment failed (no lease, no room) tries again at every sync, and
- * turns tracking on once it has a cached database. 0, or -1 for a link failure.
+ * A tracking link whose attachment failed (no lease, no room) tries again at every sync that
+ * finds room, and turns tracking on once it has a cached database. 0, or -1 for a link failure.
  */
 int retryAttachment(robj *ro)
 {
     kelvoLink &link = ro->link;
-    if (link.rdb || !(ro->opts.flags & kelvoOptClientTracking) || !kelvoCacheUsable() ||
-        (link.ep && !kelvoCacheMayAttach(link.ep))) {
+    if (!attachmentDue(ro)) {
         return 0;
     }
     kelvoAttachLink(ro);
@@ -576,18 +583,19 @@ namespace {
 
 /*
  * The steady state, in which most readyings of a cached read end: a ready link of this process,
- * claimed by the object, on its database, attached, owing nothing and holding no batch, watched
- * with nothing come since its last look, and no look of the clock's due this tick. Everything
- * the steps would do then comes down to marking the link drained.
+ * claimed by the object, on its database, owing nothing and holding no batch, watched with nothing
+ * come since its last look, no look of the clock's due this tick, and attached or with no room to
+ * attach (a worker beyond a set's writers reads its hits as fast as a writer). Everything the
+ * steps would do then comes down to marking the link drained.
  */
 bool steady(robj *ro, uint32_t wanted)
 {
     const kelvoLink &link = ro->link;
     redisContext *c = link.ctx;
-    if (!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading || !link.rdb ||
+    if (!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading ||
         (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) || ro->info.db != link.db ||
         c->privdata != ro || c->push_cb != kelvoPushCb || redisOwesReplies(c) || !kelvoWatchQuiet(c) ||
-        link.pid != kelvoGetPid()) {
+        link.pid != kelvoGetPid() || attachmentDue(ro)) {
         return false;
     }
     uint64_t ms = kelvoLeaseClockMs();

@@ -15,6 +15,7 @@
 #include "cache/cache.h"
 #include "cache/keylease.h"
 #include "cache/keys.h"
+#include "client/connection.h"
 #include "client/object.h"
 #include "commands/reads.h"
 #include "link/pool.h"
@@ -212,6 +213,61 @@ TEST_F(CacheEngine, ALinkRefusedForWantOfRoomAttachesAtItsNextSyncAndTurnsTracki
     channel.release(writers - 1);
     for (pid_t pid : pids)
         waitChild(pid);
+}
+
+/*
+ * A link beyond a set's writers stores nothing and tracks nothing, but reads what the writers
+ * stored: its readying comes down to the steady one as a writer's does (the full readying only
+ * once per tick of the coarse clock), and it still reads its own write at once and another
+ * client's within the bound.
+ */
+TEST_F(CacheEngine, ALinkBeyondTheWritersReadsItsHitsSteadyAndStillSeesWrites)
+{
+    int writers = int(kelvoCfgVals.max_db_writers);
+    Channel channel;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < writers; i++) {
+        pids.push_back(forkChild([&, i] {
+            if (connect("c") != "1")
+                return false;
+            if (i == 0) // the first writer stores the key the late link reads
+                run("$c->set('beyond:k', 'v1'); $c->get('beyond:k'); $out = $c->get('beyond:k');");
+            channel.report(attachmentOf(client("c")));
+            bool released = channel.awaitRelease();
+            run("$c->close(); unset($c);");
+            return released;
+        }));
+    }
+    for (int i = 0; i < writers; i++)
+        ASSERT_NE(channel.receive<Attachment>().db, nullptr);
+
+    ASSERT_EQ(connect("late"), "1");
+    robj *late = client("late");
+    ASSERT_EQ(late->link.rdb, nullptr);
+    bool steady = false;
+    for (int i = 0; i < 200 && !steady; i++) {
+        ASSERT_EQ(run("$out = json_encode($late->getWithMeta('beyond:k'));"),
+                  "[\"v1\",{\"cached\":true,\"length\":2}]");
+        steady = kelvoSyncSteady(late, KELVO_LINK_READY);
+        usleep(50);
+    }
+    EXPECT_TRUE(steady) << "a reader beyond the writers never reached the steady readying";
+
+    EXPECT_EQ(run("$late->set('beyond:k', 'own'); $out = $late->get('beyond:k');"), "own");
+    ASSERT_EQ(
+        run("$k = new Kelvo\\Kelvo('127.0.0.1', " + port() +
+            "); $k->setOption(Kelvo\\Kelvo::OPT_USE_CACHE, false); $out = var_export($k->set('beyond:k', 'outside'), true);"),
+        "true");
+    std::string seen;
+    for (int i = 0; i < 100 && seen != "outside"; i++) {
+        seen = run("$out = $late->get('beyond:k');");
+        usleep(10000);
+    }
+    EXPECT_EQ(seen, "outside");
+    run("unset($k);");
+    channel.release(writers);
+    for (pid_t pid : pids)
+        EXPECT_EQ(waitChild(pid), 0);
 }
 
 TEST_F(CacheEngine, AKilledWritersEntriesAreNoLongerServed)
