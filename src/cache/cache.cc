@@ -6,8 +6,9 @@
  *
  * Who writes what.
  *   W1  The endpoint set: inserted into under the root lock only, each
- *       endpoint built whole before; the endpoint count is published after
- *       the insertion. An endpoint is never removed nor freed.
+ *       endpoint built whole before, its change count odd meanwhile; the
+ *       endpoint count is published after the insertion. An endpoint is
+ *       never removed nor freed.
  *   W2  An endpoint's list of sets: a set is built whole in private (locks,
  *       entry sets), then pushed at the head with a publishing
  *       compare-and-swap; never unlinked nor freed. Writer counts and the
@@ -15,10 +16,11 @@
  *   W3  One logical database of a set: every change of its entry set
  *       (store, replacement, removal, flush, rebuild, the signal handler's
  *       stale marks) holds that database's lock, so the set has one writer
- *       at a time, which is what ck_rhs asks for readers beside it. The
- *       stale bit of a local write, of a store that saw its ticket move and
- *       of a slot that moved is set without the lock: one way, by an atomic
- *       or (kelvoCacheMarkStaleShared).
+ *       at a time, which is what ck_rhs asks for readers beside it; its
+ *       change count is odd while the lock is held. The stale bit of a
+ *       local write, of a store that saw its ticket move and of a slot that
+ *       moved is set without the lock: one way, by an atomic or
+ *       (kelvoCacheMarkStaleShared, kelvoCacheVisitAll).
  *   W4  An entry: filled in private, then stored; from then on only its
  *       stale bit (one way) and its access time change. A removed entry,
  *       like a replaced map, is retired to the epoch, never freed at once.
@@ -72,6 +74,13 @@
  *       the next locker takes the lock over, raises every lease writing to
  *       the set, and rebuilds the database empty from a fresh map, retiring
  *       (never freeing) what the old one held (rebuildDB).
+ *   S8  A miss that decides something is certain. Beside a writer, a
+ *       lookup in a map of fewer than 1,024 slots can pass by an entry the
+ *       writer moves (the library checks its race only for larger maps): a
+ *       reader that only serves takes that miss as a miss, but a stale mark
+ *       or a walk that must reach every entry trusts it only when the
+ *       change count stayed even and unchanged across it, and otherwise
+ *       looks again or takes the lock (cache/rhs_map.h).
  */
 #include "cache/cache.h"
 #include "cache/cms.h"
