@@ -144,18 +144,6 @@ void kelvoRhsBeginChange(uint64_t *changes)
 
 void kelvoRhsEndChange(uint64_t *changes) { kelvoPublish(changes, *changes + 1); } // pairs with kelvoRhsLook
 
-bool kelvoRhsGetSettled(kelvoCkRhs *set, const uint64_t *changes, unsigned long hash, const void *key, void **object)
-{
-    for (int i = 0; i < KELVO_RHS_SETTLED_LOOKS; i++) {
-        kelvoRhsLook look(changes);
-        *object = kelvoCkRhsGet(set, hash, key);
-        /* A found object is the key's whatever moved around it. */
-        if (*object || look.settled())
-            return true;
-    }
-    return false;
-}
-
 kelvoRhsHoldReplacedMaps::kelvoRhsHoldReplacedMaps() { maps.holders++; }
 
 kelvoRhsHoldReplacedMaps::~kelvoRhsHoldReplacedMaps()

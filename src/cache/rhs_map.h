@@ -95,7 +95,18 @@ constexpr int KELVO_RHS_SETTLED_LOOKS = 4;
  * writer raced), false when writers changed the set under every one of KELVO_RHS_SETTLED_LOOKS
  * looks (the caller asks again under the lock).
  */
-bool kelvoRhsGetSettled(kelvoCkRhs *set, const uint64_t *changes, unsigned long hash, const void *key, void **object);
+inline bool kelvoRhsGetSettled(kelvoCkRhs *set, const uint64_t *changes, unsigned long hash, const void *key,
+                               void **object)
+{
+    for (int i = 0; i < KELVO_RHS_SETTLED_LOOKS; i++) {
+        kelvoRhsLook look(changes);
+        *object = kelvoCkRhsGet(set, hash, key);
+        /* A found object is the key's whatever moved around it. */
+        if (*object || look.settled())
+            return true;
+    }
+    return false;
+}
 
 /*
  * While one is alive, maps that sets of this process replace are held back
