@@ -578,12 +578,7 @@ kelvoEndpoint *endpointFind(uint64_t hash, const kelvoKeyPair *pair)
     if (kelvoConsume(&kelvoCache()->endpoint_count) == 0)
         return nullptr;
     kelvoSharedCache *cache = kelvoCache();
-    void *object;
-    if (!kelvoRhsGetSettled(&cache->endpoints, &cache->endpoint_changes, hash, pair, &object)) {
-        /* Another process kept adding endpoints under the looks: a miss is certain only under the lock. */
-        kelvoLockGuard guard(&cache->lock);
-        object = guard ? kelvoCkRhsGet(&cache->endpoints, hash, pair) : nullptr;
-    }
+    void *object = kelvoRhsGetCertain(&cache->endpoints, &cache->endpoint_changes, &cache->lock, hash, pair);
     return object ? reinterpret_cast<kelvoEndpoint *>(static_cast<char *>(object) - offsetof(kelvoEndpoint, uri))
                   : nullptr;
 }

@@ -24,6 +24,7 @@
 
 #include "shm/atomics.h"
 #include "shm/ck_shim.h"
+#include "shm/lock.h"
 
 /* The allocator of shared sets (malloc, no realloc, free with defer). */
 extern kelvoCkAllocator kelvoCacheAllocators;
@@ -106,6 +107,17 @@ inline bool kelvoRhsGetSettled(kelvoCkRhs *set, const uint64_t *changes, unsigne
             return true;
     }
     return false;
+}
+
+/* The object of `key`, or null for certain: without the lock while no writer changes the set, else under `lock`. */
+inline void *kelvoRhsGetCertain(kelvoCkRhs *set, const uint64_t *changes, kelvoLock *lock, unsigned long hash,
+                                const void *key)
+{
+    void *object;
+    if (kelvoRhsGetSettled(set, changes, hash, key, &object))
+        return object;
+    kelvoLockGuard guard(lock);
+    return guard ? kelvoCkRhsGet(set, hash, key) : nullptr;
 }
 
 /*

@@ -75,21 +75,10 @@ kelvoSharedTables *tables(void)
 kelvoTableKey probeKey(const char *bytes, size_t length) { return {bytes, uint32_t(length)}; }
 
 /*
- * --- change counters: odd while a writer changes a set ----------------------------------
- *
- * Each set's sequence word (rhs_map.h): the writer, under the set's lock, makes it odd before
- * it changes the set and even after. A walk or a lookup without the lock trusts what it saw
- * only when the count stayed even and unchanged across it.
+ * Each set has a change count (rhs_map.h): the writer, under the set's lock, makes it odd before
+ * it changes the set and even after. A walk or a lookup without the lock trusts what it saw only
+ * when the count stayed even and unchanged across it (kelvoRhsGetCertain, optimisticPass).
  */
-/* A lookup whose miss can be trusted: without the lock while no writer changes the set, else under it. */
-void *findSettled(kelvoCkRhs *set, const uint64_t *changes, kelvoLock *lock, uint64_t hash, const kelvoTableKey *key)
-{
-    void *object;
-    if (kelvoRhsGetSettled(set, changes, hash, key, &object))
-        return object;
-    kelvoLockGuard guard(lock);
-    return guard ? kelvoCkRhsGet(set, hash, key) : nullptr;
-}
 
 /* Items of the set may have changed slots: a walk spread over several sections starts over. */
 void moved(kelvoTableHT *ht)
@@ -602,8 +591,8 @@ kelvoTableHT *kelvoTableFind(const char *name, size_t length)
     if (!ht || lastFound.changes != changes || ht->name.length != length ||
         (length && memcmp(ht->name.bytes, name, length))) {
         kelvoTableKey key = probeKey(name, length);
-        void *object = findSettled(&t->namespaces, &t->namespace_changes, &kelvoSharedData->cache.lock,
-                                   kelvoTableHash(name, length), &key);
+        void *object = kelvoRhsGetCertain(&t->namespaces, &t->namespace_changes, &kelvoSharedData->cache.lock,
+                                          kelvoTableHash(name, length), &key);
         if (!object)
             return nullptr;
         ht = kelvoTableHTOf(object);
@@ -617,7 +606,7 @@ kelvoTableItem *kelvoTableHTFind(kelvoTableHT *ht, const char *key, size_t lengt
 {
     kelvoDebugAssert(kelvoReader.active);
     kelvoTableKey probe = probeKey(key, length);
-    void *object = findSettled(&ht->items, &ht->changes, &ht->lock, kelvoTableHash(key, length), &probe);
+    void *object = kelvoRhsGetCertain(&ht->items, &ht->changes, &ht->lock, kelvoTableHash(key, length), &probe);
     return object ? kelvoTableItemOf(object) : nullptr;
 }
 
