@@ -176,10 +176,10 @@ void kelvoClusterFreeNode(kelvoClusterNode *node)
         freeNodeRecord(node);
 }
 
-void kelvoClusterCleanObject(kelvoClusterObject *cobj)
+namespace {
+
+void releaseNodes(kelvoClusterObject *cobj)
 {
-    for (zend_long &owner : cobj->slots)
-        owner = -1;
     zend_hash_clean(&cobj->endpoints);
     for (uint64_t i = 0; i < cobj->nodes; i++)
         freeNodeRecord(cobj->node[i]);
@@ -190,12 +190,21 @@ void kelvoClusterCleanObject(kelvoClusterObject *cobj)
     releaseString(&cobj->slotCacheKey);
 }
 
+} // namespace
+
+void kelvoClusterCleanObject(kelvoClusterObject *cobj)
+{
+    for (zend_long &owner : cobj->slots)
+        owner = -1;
+    releaseNodes(cobj);
+}
+
 namespace {
 
 void freeObject(zend_object *object)
 {
     kelvoClusterObject *cobj = kelvoClusterGetObjectZObj(object);
-    kelvoClusterCleanObject(cobj);
+    releaseNodes(cobj);
     zend_hash_destroy(&cobj->endpoints);
     zval_ptr_dtor(&cobj->context);
     ZVAL_UNDEF(&cobj->context);
@@ -220,7 +229,11 @@ void dtorObject(zend_object *object)
 zend_object *kelvoClusterCreateObject(zend_class_entry *ce)
 {
     auto *cobj = static_cast<kelvoClusterObject *>(zend_object_alloc(sizeof(kelvoClusterObject), ce));
-    memset(cobj, 0, offsetof(kelvoClusterObject, tmpl));
+    /* The slot table is written once, with its "no node" mark, not zeroed first. */
+    static_assert(offsetof(kelvoClusterObject, slotCacheKey) ==
+                  offsetof(kelvoClusterObject, slots) + sizeof cobj->slots);
+    memset(cobj, 0, offsetof(kelvoClusterObject, slots));
+    memset(&cobj->slotCacheKey, 0, offsetof(kelvoClusterObject, tmpl) - offsetof(kelvoClusterObject, slotCacheKey));
     ZVAL_UNDEF(&cobj->context);
     zend_hash_init(&cobj->endpoints, 8, nullptr, nullptr, 0);
     for (zend_long &owner : cobj->slots)

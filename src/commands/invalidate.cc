@@ -113,6 +113,26 @@ kelvoEndpoint *endpointOf(robj *ro)
 
 uint32_t cachedDatabases() { return kelvoSharedData ? kelvoSharedData->cache.databases : 0; }
 
+/*
+ * Marks the key stale in every database of the endpoint's sets that have writers, as an
+ * invalidation does: a set without writers serves nothing (its leases were raised when they
+ * left). The read section is entered only when there is such a set, so a write to an endpoint
+ * that nobody caches costs no section.
+ */
+void markStaleInWrittenSets(kelvoEndpoint *ep, const char *key, size_t length, uint64_t hash)
+{
+    bool inSection = false;
+    kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) {
+        if (!inSection) {
+            kelvoGlobalEpochBegin();
+            inSection = true;
+        }
+        kelvoCacheMarkStaleShared(set, db, key, length, hash);
+    });
+    if (inSection)
+        kelvoGlobalEpochEnd();
+}
+
 } // namespace
 
 void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire)
@@ -124,12 +144,7 @@ void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire)
         kelvoEndpointTicketRaise(ep, hash);
         if (fire && !(ro->mode & kelvoModePipeline))
             kelvoEndpointCountWrite(ep, hash);
-        uint32_t databases = cachedDatabases();
-        kelvoGlobalEpochBegin();
-        for (rdb *set : kelvoSetsOf(ep))
-            for (uint32_t db = 0; db < databases; db++)
-                kelvoCacheMarkStaleShared(set, db, key, length, hash);
-        kelvoGlobalEpochEnd();
+        markStaleInWrittenSets(ep, key, length, hash);
     }
     if (fire)
         fireOwn(ro, key, length);
