@@ -59,20 +59,21 @@ struct kelvoClusterNode {
 struct kelvoClusterShared;
 
 struct kelvoClusterObject {
-    zval context;                           /* the constructor's context array (copied), or undefined */
-    HashTable endpoints;                    /* "host:port" -> node index (several names may lead to one node) */
-    int32_t distribute;                     /* OPT_DISTRIBUTE */
-    int32_t failover;                       /* OPT_FAILOVER */
-    kelvoClusterNode **node;                /* request memory; only appended to while the object lives */
-    uint64_t nodes;                         /* entries of node */
-    zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none */
-    zend_string *slotCacheKey;              /* names this process's slot-cache record of the object, or null */
+    zval context;               /* the constructor's context array (copied), or undefined */
+    HashTable endpoints;        /* "host:port" -> node index (several names may lead to one node) */
+    int32_t distribute;         /* OPT_DISTRIBUTE */
+    int32_t failover;           /* OPT_FAILOVER */
+    kelvoClusterNode **node;    /* request memory; only appended to while the object lives */
+    uint64_t nodes;             /* entries of node */
+    zend_string *slotCacheKey;  /* names this process's slot-cache record of the object, or null */
     zend_string *seedKey;       /* the sorted seed list: names the slot cache, the sketch, the refresh pace */
     kelvoClusterShared *shared; /* the seed list's shared record, or null (no shared cache) */
     uint8_t tls;                /* the seeds' scheme: every node is reached over TLS */
     uint8_t multiFailed;        /* a command of the open transaction failed: it was discarded */
+    uint8_t constructed;        /* __construct ran: another one starts over */
     HashTable *scanCursors;     /* cursor -> [node index -> link serial]: the pages scan() handed out */
-    robj tmpl;                  /* never connected: options, credentials, mode, queue, last error */
+    zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none (last: written apart) */
+    robj tmpl;                              /* never connected: options, credentials, mode, queue, last error */
 };
 
 /* The object a method was called on, or behind an engine object (fatal on null). */

@@ -8,7 +8,9 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -228,16 +230,19 @@ void dtorObject(zend_object *object)
 
 zend_object *kelvoClusterCreateObject(zend_class_entry *ce)
 {
-    auto *cobj = static_cast<kelvoClusterObject *>(zend_object_alloc(sizeof(kelvoClusterObject), ce));
-    /* The slot table is written once, with its "no node" mark, not zeroed first. */
-    static_assert(offsetof(kelvoClusterObject, slotCacheKey) ==
-                  offsetof(kelvoClusterObject, slots) + sizeof cobj->slots);
+    /* As zend_object_alloc, but the slot table (128 KiB) is written once, with its "no node" mark,
+     * not zeroed first. */
+    static_assert(offsetof(kelvoClusterObject, tmpl) ==
+                  offsetof(kelvoClusterObject, slots) + sizeof(kelvoClusterObject::slots));
+    static_assert(offsetof(kelvoClusterObject, tmpl) + offsetof(robj, std) + sizeof(zend_object) ==
+                  sizeof(kelvoClusterObject));
+    auto *cobj =
+        static_cast<kelvoClusterObject *>(emalloc(sizeof(kelvoClusterObject) + zend_object_properties_size(ce)));
     memset(cobj, 0, offsetof(kelvoClusterObject, slots));
-    memset(&cobj->slotCacheKey, 0, offsetof(kelvoClusterObject, tmpl) - offsetof(kelvoClusterObject, slotCacheKey));
+    std::fill(std::begin(cobj->slots), std::end(cobj->slots), zend_long(-1));
+    memset(&cobj->tmpl, 0, offsetof(robj, std));
     ZVAL_UNDEF(&cobj->context);
     zend_hash_init(&cobj->endpoints, 8, nullptr, nullptr, 0);
-    for (zend_long &owner : cobj->slots)
-        owner = -1;
     kelvoInitRObj(&cobj->tmpl);
     zend_object_std_init(&cobj->tmpl.std, ce);
     object_properties_init(&cobj->tmpl.std, ce);

@@ -1237,8 +1237,10 @@ void bindSketch(kelvoClusterObject *cobj)
 
 void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray, Settings &s, HashTable *context)
 {
-    /* A second __construct starts over. */
-    kelvoClusterCleanObject(cobj);
+    /* A second __construct starts over; a new object has nothing to clean. */
+    if (cobj->constructed)
+        kelvoClusterCleanObject(cobj);
+    cobj->constructed = 1;
     if (cobj->seedKey) {
         zend_string_release(cobj->seedKey);
         cobj->seedKey = nullptr;
