@@ -326,6 +326,11 @@ void redisFree(redisContext *c)
 
 int redisSetTimeout(redisContext *c, struct timeval tv)
 {
+    /* The socket holds the kept timeout (applied at every connect and change): a pooled link is
+     * handed its taker's timeout at each take, most often the one it has. */
+    timeval kept = c->command_timeout ? *c->command_timeout : timeval{0, 0};
+    if (c->fd >= 0 && kept.tv_sec == tv.tv_sec && kept.tv_usec == tv.tv_usec)
+        return REDIS_OK;
     if (applyTimeout(c, &tv) < 0)
         return REDIS_ERR;
     if (!storeTimeout(&c->command_timeout, &tv)) {

@@ -309,6 +309,39 @@ TEST_F(Resp3Server, SetTimeoutAppliesAndIsKept)
     EXPECT_EQ(c->command_timeout, nullptr);
 }
 
+TEST_F(Resp3Server, SetTimeoutCallsTheSocketOnlyForAChange)
+{
+    Context c = connectTcp(port);
+    auto socketTimeout = [&] {
+        timeval got{};
+        socklen_t len = sizeof got;
+        getsockopt(c->fd, SOL_SOCKET, SO_RCVTIMEO, &got, &len);
+        return got.tv_sec * 1000000 + got.tv_usec;
+    };
+    // Behind the context's back: a call for a timeout the socket already holds would undo this.
+    auto tamper = [&] {
+        timeval five{5, 0};
+        setsockopt(c->fd, SOL_SOCKET, SO_RCVTIMEO, &five, sizeof five);
+    };
+    struct Step {
+        timeval set;
+        bool tamperFirst;
+        long expected;
+    } steps[] = {
+        {{0, 0}, true, 5000000},      // none kept, none asked: no call
+        {{2, 0}, false, 2000000},     // a change is applied
+        {{2, 0}, true, 5000000},      // the same again: no call
+        {{2, 500000}, true, 2500000}, // microseconds alone differ: applied
+        {{0, 0}, false, 0},           // back to none: applied
+    };
+    for (const Step &step : steps) {
+        if (step.tamperFirst)
+            tamper();
+        ASSERT_EQ(redisSetTimeout(c.get(), step.set), REDIS_OK);
+        EXPECT_EQ(socketTimeout(), step.expected) << step.set.tv_sec << "." << step.set.tv_usec;
+    }
+}
+
 TEST_F(Resp3Server, RefusedConnectIsAnIoError)
 {
     Context c = connectTcp(freePort());
