@@ -58,20 +58,22 @@ static int kelvoPhpUnserialize(zval *out, const char *buf, size_t len)
 {
     php_unserialize_data_t varHash;
     PHP_VAR_UNSERIALIZE_INIT(varHash);
-    /* The value lives in the state's own slot until the delayed __wakeup/__unserialize calls have run. */
-    zval *slot = var_tmp_var(&varHash);
+    /* Into a value of our own, which outlives the delayed __wakeup/__unserialize calls the state's
+     * end runs: the state's own slot (var_tmp_var) would cost a 4 KiB block per value. A failed
+     * read leaves what it built there, for us to free once those calls are done. */
+    zval value;
+    ZVAL_UNDEF(&value);
     const unsigned char *p = reinterpret_cast<const unsigned char *>(buf);
-    int ok = php_var_unserialize(slot, &p, p + len, &varHash);
-    if (ok)
-        ZVAL_COPY_DEREF(out, slot);
+    int ok = php_var_unserialize(&value, &p, p + len, &varHash);
     PHP_VAR_UNSERIALIZE_DESTROY(varHash);
-    if (ok && EG(exception)) {
-        zval_ptr_dtor(out);
-        ok = 0;
+    if (ok && !EG(exception)) {
+        ZVAL_COPY_DEREF(out, &value);
+        zval_ptr_dtor(&value);
+        return 1;
     }
-    if (!ok)
-        ZVAL_UNDEF(out);
-    return ok;
+    zval_ptr_dtor(&value);
+    ZVAL_UNDEF(out);
+    return 0;
 }
 
 /*

@@ -1,5 +1,5 @@
 --TEST--
-Values through a server: packed bytes stored as they are, other producers' bytes read back, damaged ones returned as bytes
+Values through a server: packed bytes stored as they are, other producers' bytes read back (references and objects kept), damaged ones returned as bytes
 --EXTENSIONS--
 kelvo
 --FILE--
@@ -34,6 +34,26 @@ var_dump($k->get('pack:theirs') === $v);
 $k->rawCommand('SET', 'pack:plain', serialize($v));
 var_dump($k->get('pack:plain') === $v);
 
+// serialize() bytes of references and of one object twice, whose __wakeup runs; cut short, they are bytes.
+final class Woken
+{
+    public $by;
+    public function __wakeup(): void { $this->by = 'wakeup'; }
+}
+$k->setOption(Kelvo::OPT_COMPRESSION, Kelvo::COMPRESSION_NONE);
+$shared = ['n' => 1];
+$object = new Woken();
+$linked = [&$shared, &$shared, $object, $object];
+$k->rawCommand('SET', 'pack:linked', serialize($linked));
+$got = $k->get('pack:linked');
+$got[0]['n'] = 2;
+var_dump($got[1]['n'], $got[2] === $got[3], $got[2]->by);
+foreach ([1, 2, 30] as $cut) {
+    $bytes = substr(serialize($linked), 0, -$cut);
+    $k->rawCommand('SET', 'pack:cut', $bytes);
+    var_dump($k->get('pack:cut') === $bytes);
+}
+
 // An lz4 value with a damaged check byte, and a 9-byte one whose length claims 1 GiB.
 function crc8(string $bytes): int
 {
@@ -55,10 +75,16 @@ foreach (['damaged' => $damaged, 'crafted' => $crafted] as $name => $bytes) {
     $k->rawCommand('SET', "pack:$name", $bytes);
     var_dump($k->get("pack:$name") === $bytes);
 }
-$k->rawCommand('DEL', 'pack:ours', 'pack:theirs', 'pack:plain', 'pack:damaged', 'pack:crafted');
+$k->rawCommand('DEL', 'pack:ours', 'pack:theirs', 'pack:plain', 'pack:linked', 'pack:cut', 'pack:damaged', 'pack:crafted');
 ?>
 --EXPECT--
 bool(true)
+bool(true)
+bool(true)
+bool(true)
+int(2)
+bool(true)
+string(6) "wakeup"
 bool(true)
 bool(true)
 bool(true)
