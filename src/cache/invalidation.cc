@@ -441,12 +441,18 @@ void kelvoLinksDisarm(void)
                 continue;
             if (p->armed)
                 disarmOne(p);
+            /* Read before the drain: a tick that passes during it is not counted as drained. */
+            uint64_t ms = kelvoLeaseClockMs();
+            p->drainedMs = 0;
             if (p->ctx->err || kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0) {
                 kelvoLogDebug("%s:%d PLINK - Removing link we couldn't poll (ctx: %lx, fd: %d, ep: %lx, rdb: %lx)",
                               KELVO_LOG_SITE, reinterpret_cast<unsigned long>(p->ctx), p->ctx->fd,
                               reinterpret_cast<unsigned long>(p->ep), reinterpret_cast<unsigned long>(p->rdb));
                 broken.push_back(p);
+                continue;
             }
+            if (p->ctx->watch.on)
+                p->drainedMs = ms;
         }
         ZEND_HASH_FOREACH_END();
         for (kelvoPLink *b : broken)

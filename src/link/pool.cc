@@ -2,6 +2,7 @@
 #include "link/pool.h"
 #include "link/watch.h"
 
+#include "runtime/clock.h"
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
@@ -276,14 +277,18 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
             continue;
         }
         plink->armed = 0;
+        uint64_t ms = kelvoMonotonicMillisCoarse();
+        /* Drained at this request's start, in this tick, and watched with nothing come since (a close
+         * raises the signal too): what the drain would check is known. */
+        bool drained = plink->drainedMs == ms && kelvoWatchQuiet(plink->ctx);
         /* Seen before the drain: what comes after it raises the count again. */
-        if (plink->ctx->watch.on && !kelvoWatchSettle(plink->ctx)) {
+        if (!drained && plink->ctx->watch.on && !kelvoWatchSettle(plink->ctx)) {
             describe("releasing link with invalid IO flags", plink);
             closeRecord(plink, false);
             continue;
         }
         /* The server may have closed it since: what fails here is reconnected, not failed after a write. */
-        if ((kelvoLinkCache.drainStashed &&
+        if ((!drained && kelvoLinkCache.drainStashed &&
              kelvoLinkCache.drainStashed(plink->ctx, plink->ep, plink->rdb, plink->lease) != 0) ||
             redisReaderDirty(plink->ctx->reader)) {
             describe("releasing link that failed its check", plink);
@@ -312,6 +317,8 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
         link->tracking = plink->tracking;
         link->pid = pid;
         plink->inUse = 1;
+        /* A watched link drained in this tick: its first readying's look finds it read. */
+        link->lastRead = plink->ctx->watch.on ? ms : 0;
         /* Until its taker claims it, the link drops pushes as in the pool: none is ever read as a reply. */
         redisSetTimeout(link->ctx, info->readTimeout);
         return 0;

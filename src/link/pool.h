@@ -44,6 +44,8 @@ struct kelvoPLink {
     uint8_t tracking;
     uint8_t inUse; /* taken by an object */
     uint8_t armed; /* signal-driven reading on */
+    /* Coarse milliseconds of its drain at this request's start when its socket was watched then, else 0. */
+    uint64_t drainedMs;
     kelvoIReader ireader;
     char poolKey[kelvoIdentityMax];
 };
