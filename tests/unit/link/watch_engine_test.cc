@@ -1,7 +1,8 @@
 // The watch of a client's link inside a running engine, against the harness's server: the run of
 // cached reads that starts it, the write that ends it, a pooled link that begins its request
 // watched, and an invalidation that reaches a watched link while this process defers its signals
-// (a lock or a shared section is held): it is neither lost nor left unapplied once they are undeferred.
+// (a lock or a shared section is held), or between the request start and the take of its pooled link:
+// it is neither lost nor left unapplied.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -165,4 +166,20 @@ TEST_F(WatchEngine, AnInvalidationThatCameWhileSignalsWereDeferredIsApplied)
         EXPECT_EQ(run("$out = $d->get('" + key + "');"), "new");
         run("$d->del('" + key + "'); unset($d);");
     }
+}
+
+TEST_F(WatchEngine, AnInvalidationBetweenTheRequestStartAndTheTakeOfItsLinkIsApplied)
+{
+    ASSERT_TRUE(outsideSet("watch:take", "old"));
+    run("$t = new Kelvo\\Kelvo('127.0.0.1', " + port() + "); $t->get('watch:take'); $t->get('watch:take');");
+    run("unset($t);");
+    EngineEnvironment::nextRequest(); // the request start drains the pooled link and watches it
+    uint32_t before = kelvoWatchSignals();
+    ASSERT_TRUE(outsideSet("watch:take", "new"));
+    for (int i = 0; i < 1000 && kelvoWatchSignals() == before; i++)
+        usleep(1000);
+    EXPECT_NE(kelvoWatchSignals(), before) << "the watched pooled link raised its signal";
+    // Taken at once, most often in the tick of the request start's drain: the signal says it must be read.
+    EXPECT_EQ(run("$t = new Kelvo\\Kelvo('127.0.0.1', " + port() + "); $out = $t->get('watch:take');"), "new");
+    run("$t->del('watch:take');");
 }
