@@ -286,21 +286,6 @@ void appendCompressor(Appended *state, const char *name)
     state->length = size_t(n) < sizeof state->text - state->length ? state->length + size_t(n) : 63;
 }
 
-zend_long iniLong(const char *name) { return zend_ini_long(const_cast<char *>(name), strlen(name), 0); }
-
-/* What new clients take as their minimum ratio: the directive, 5 when negative or not a number. */
-double iniMinRatio(void)
-{
-    double ratio = zend_ini_double(ZEND_STRL("kelvo.adaptive_cache.min_ratio"), 0);
-    return ratio >= 0 ? ratio : 5.0;
-}
-
-int64_t iniMinEvents(void)
-{
-    zend_long events = iniLong("kelvo.adaptive_cache.min_events");
-    return events > INT32_MAX ? INT32_MAX : events < -INT32_MAX ? -INT32_MAX : events;
-}
-
 } // namespace
 
 /* --- registration ---------------------------------------------------------------------------------------- */

@@ -24,13 +24,9 @@ static kelvoEpochRecord *takeRecord(kelvoSharedCache *cache, uint32_t pid)
     return rec;
 }
 
-int kelvoGlobalEpochInit(void)
+int kelvoGlobalEpochTakeRecord(void)
 {
     uint32_t pid = uint32_t(kelvoGetPid());
-    if (!kelvoCacheUsable())
-        return -1;
-    if (kelvoReader.rec && kelvoReader.pid == pid)
-        return 0;
     sigset_t old;
     bool blocked = kelvoBlockTermSignals(&old) == 0;
     kelvoEpochRecord *rec = takeRecord(kelvoCache(), pid);

@@ -23,7 +23,9 @@
 
 #include <cstdint>
 
+#include "runtime/lifecycle.h"
 #include "shm/ck_shim.h"
+#include "shm/shared.h"
 
 /* This process's epoch reader. */
 struct kelvoEpochReader {
@@ -34,12 +36,23 @@ struct kelvoEpochReader {
 };
 extern kelvoEpochReader kelvoReader;
 
+/* Takes a record for this process (kelvoGlobalEpochInit's first call in a process). */
+int kelvoGlobalEpochTakeRecord(void);
+
 /*
  * Makes sure this process holds a record: 0, or -1 when the cache is not
  * usable or no record can be had (a warning log then; callers skip the cache).
- * A forked child takes its own record rather than use its parent's.
+ * A forked child takes its own record rather than use its parent's. Inline:
+ * every cached read asks it first.
  */
-int kelvoGlobalEpochInit(void);
+inline int kelvoGlobalEpochInit(void)
+{
+    if (!kelvoCacheUsable())
+        return -1;
+    if (kelvoReader.rec && kelvoReader.pid == uint32_t(kelvoGetPid()))
+        return 0;
+    return kelvoGlobalEpochTakeRecord();
+}
 /* Opens this process's read section; fatal when one is open or the process holds no record. */
 void kelvoGlobalEpochBegin(void);
 /* Closes it; fatal when none is open. */
