@@ -381,16 +381,9 @@ void kelvoPLinkArm(kelvoPLink *p)
     if (!p->ireader.buf && !(p->ireader.buf = static_cast<char *>(malloc(KELVO_IREADER_SIZE))))
         return;
     int fd = p->ctx->fd;
-    const char *failed = nullptr;
-    /* A socket's signals go to this process from its first arming or watch on (its owner never changes). */
-    if (!p->ctx->watch.owned && fcntl(fd, F_SETOWN, kelvoGetPid()) != 0)
-        failed = "F_SETOWN";
-    else if (!p->ctx->watch.owned && fcntl(fd, F_SETSIG, SIGIO) != 0)
-        failed = "F_SETSIG";
-    else if (!setFlags(fd, O_ASYNC | O_NONBLOCK, 0))
+    const char *failed = kelvoWatchOwn(p->ctx, kelvoGetPid());
+    if (!failed && !setFlags(fd, O_ASYNC | O_NONBLOCK, 0))
         failed = "F_SETFL";
-    else
-        p->ctx->watch.owned = 1;
     if (failed) {
         warnFcntl(failed, fd);
         kelvoLeaseInvalidate(p->lease);

@@ -51,16 +51,25 @@ void kelvoWatchSignalled(int fd)
     errno = saved;
 }
 
+const char *kelvoWatchOwn(redisContext *c, pid_t pid)
+{
+    if (c->watch.owned)
+        return nullptr;
+    if (fcntl(c->fd, F_SETOWN, pid) != 0)
+        return "F_SETOWN";
+    if (fcntl(c->fd, F_SETSIG, SIGIO) != 0)
+        return "F_SETSIG";
+    c->watch.owned = 1;
+    return nullptr;
+}
+
 bool kelvoWatchOn(redisContext *c, pid_t pid)
 {
     if (c->watch.on)
         return true;
     takeTurnedOff(c->fd);
-    if (!c->watch.owned) {
-        if (fcntl(c->fd, F_SETOWN, pid) != 0 || fcntl(c->fd, F_SETSIG, SIGIO) != 0)
-            return false;
-        c->watch.owned = 1;
-    }
+    if (kelvoWatchOwn(c, pid))
+        return false;
     /* Counted before the socket can raise anything: a signal of its own is never taken as seen. */
     c->watch.seen = kelvoWatchSignals();
     if (!setAsync(c->fd, true))

@@ -36,6 +36,12 @@ uint32_t kelvoWatchSignals();
 void kelvoWatchSignalled(int fd);
 
 /*
+ * Directs the socket's signals (SIGIO) to `pid`, once per socket: the owner of a socket never
+ * changes (a forked child opens its own). Null, or the fcntl operation that failed.
+ */
+const char *kelvoWatchOwn(redisContext *c, pid_t pid);
+
+/*
  * Watches the context's socket for this process (`pid` owns its signals): false, with nothing
  * changed, when the socket refuses. The caller has SIGIO handled and drains the socket after this,
  * so that nothing which came before the watch began is left unread.
