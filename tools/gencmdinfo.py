@@ -333,8 +333,7 @@ def gen_cluster_callbacks_h(rows):
 
 
 def gen_cluster_table(rows):
-    out = [HEADER, '#include "catalog/cmdids.h"\n#include "cluster/cluster.h"\n#include "cluster/routing_callbacks.h"\n',
-           '#include "runtime/fatal.h"\n\n#include <cstddef>\n\n',
+    out = [HEADER, '#include "catalog/cmdids.h"\n#include "cluster/cluster.h"\n#include "cluster/routing_callbacks.h"\n\n',
            '/* Rows of commands the cluster client does not offer are empty: no callback, cmd 0, no flags. */\n',
            'constexpr kelvoClusterCommandEntry kelvoClusterCommandTable[REDIS_CMD_MAX] = {\n']
     for r in rows:
@@ -346,18 +345,6 @@ def gen_cluster_table(rows):
     out.append('''};
 
 const kelvoClusterCommandEntry kelvoClusterUnknownCmd = {nullptr, REDIS_CMD_UNKNOWN, KELVO_CLUSTER_ROUTABLE, nullptr};
-
-namespace {
-template <typename T, size_t N> constexpr int countof(const T (&)[N]) { return static_cast<int>(N); }
-} // namespace
-
-const kelvoClusterCommandEntry *kelvoGetClusterCommandRCmd(int cmd)
-{
-    kelvoAssert(cmd < countof(kelvoClusterCommandTable));
-    const kelvoClusterCommandEntry *rcc = cmd >= 0 ? &kelvoClusterCommandTable[cmd] : nullptr;
-    kelvoAssert(rcc != NULL && rcc->cmd == cmd);
-    return rcc;
-}
 ''')
     return ''.join(out)
 

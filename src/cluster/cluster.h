@@ -14,6 +14,7 @@
 #ifndef KELVO_CLUSTER_H
 #define KELVO_CLUSTER_H
 
+#include "catalog/cmdids.h"
 #include "client/object.h"
 #include "wire/command.h"
 
@@ -72,13 +73,25 @@ struct kelvoClusterObject {
     uint8_t multiFailed;        /* a command of the open transaction failed: it was discarded */
     uint8_t constructed;        /* __construct ran: another one starts over */
     HashTable *scanCursors;     /* cursor -> [node index -> link serial]: the pages scan() handed out */
+    zend_string *lastKey;       /* the last cached read's key, held, and its slot */
+    uint16_t lastKeySlot;
     zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none (last: written apart) */
     robj tmpl;                              /* never connected: options, credentials, mode, queue, last error */
 };
 
-/* The object a method was called on, or behind an engine object (fatal on null). */
-kelvoClusterObject *kelvoClusterGetObjectZVal(zval *value);
-kelvoClusterObject *kelvoClusterGetObjectZObj(zend_object *object);
+/* The object behind an engine object, or a method was called on (fatal on null). */
+inline kelvoClusterObject *kelvoClusterGetObjectZObj(zend_object *object)
+{
+    kelvoAssert(object != NULL);
+    return reinterpret_cast<kelvoClusterObject *>(reinterpret_cast<char *>(object) -
+                                                  (offsetof(kelvoClusterObject, tmpl) + offsetof(robj, std)));
+}
+
+inline kelvoClusterObject *kelvoClusterGetObjectZVal(zval *value)
+{
+    kelvoAssert(value != NULL);
+    return kelvoClusterGetObjectZObj(Z_OBJ_P(value));
+}
 
 /*
  * A routing callback: parses the method's PHP arguments, appends them to `req` after the
@@ -103,11 +116,15 @@ struct kelvoClusterCommandEntry {
 };
 
 /* Indexed by command id (generated from the catalogue). */
-extern const kelvoClusterCommandEntry kelvoClusterCommandTable[];
+extern const kelvoClusterCommandEntry kelvoClusterCommandTable[REDIS_CMD_MAX];
 /* The row rawCommand uses for a name without an id: no callback, cmd -1, ROUTABLE, no locator. */
 extern const kelvoClusterCommandEntry kelvoClusterUnknownCmd;
 /* The row of an id; fatal when the id is out of range or the row holds another id. */
-const kelvoClusterCommandEntry *kelvoGetClusterCommandRCmd(int cmd);
+inline const kelvoClusterCommandEntry *kelvoGetClusterCommandRCmd(int cmd)
+{
+    kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX && kelvoClusterCommandTable[cmd].cmd == cmd);
+    return &kelvoClusterCommandTable[cmd];
+}
 
 /* "host:port"; a port of 0 or less gives the host alone. */
 zend_string *kelvoClusterEndpointStr(const char *host, size_t hostLen, zend_long port);

@@ -118,12 +118,29 @@ bool startsWith(const kelvoReply *reply, const char *prefix)
     return ZSTR_LEN(reply->v.str) >= n && memcmp(ZSTR_VAL(reply->v.str), prefix, n) == 0;
 }
 
+/*
+ * The slot of a cached read's key. A loop that reads one key passes the same string each time: its
+ * slot is remembered with a reference to it (a string so held cannot change), and the hash, which
+ * everything after the call's parsing waits for, is skipped.
+ */
+uint32_t keySlot(kelvoClusterObject *cobj, zend_string *key)
+{
+    if (key == cobj->lastKey)
+        return cobj->lastKeySlot;
+    uint16_t slot = kelvoClusterHashKey(ZSTR_VAL(key), ZSTR_LEN(key));
+    if (cobj->lastKey)
+        zend_string_release(cobj->lastKey);
+    cobj->lastKey = zend_string_copy(key);
+    cobj->lastKeySlot = slot;
+    return slot;
+}
+
 /* The slot of the command's key: its first argument, or where the row's locator finds the key. */
-uint32_t slotOf(const kelvoClusterCommandEntry *route, const kelvoCommandInfo *row, const kelvoQuerySet *rqs,
-                const rrc *req)
+uint32_t slotOf(kelvoClusterObject *cobj, const kelvoClusterCommandEntry *route, const kelvoCommandInfo *row,
+                const kelvoQuerySet *rqs, const rrc *req)
 {
     if (row->type == KELVO_CMDTYPE_CACHED && !(req->flags & KELVO_INITIALIZED))
-        return rqs->nkeys ? kelvoClusterHashKey(ZSTR_VAL(rqs->keys[0]), ZSTR_LEN(rqs->keys[0])) : 0;
+        return rqs->nkeys ? keySlot(cobj, kelvoQuerySetKey(rqs, 0)) : 0;
     uint64_t at = route->keyAt ? route->keyAt(req) : 1;
     return req->pos > at ? kelvoClusterHashKey(kelvoRespCmdArg(req, at), req->args[at].len) : 0;
 }
@@ -731,7 +748,7 @@ void splitBySlot(const kelvoCommandInfo *row, const kelvoQuerySet *rqs, const rr
     };
     if (row->type == KELVO_CMDTYPE_CACHED) {
         for (uint32_t i = 0; i < rqs->nkeys; i++) {
-            zend_string *key = rqs->keys[i];
+            zend_string *key = kelvoQuerySetKey(rqs, i);
             SubCommand &sub = subFor(kelvoClusterHashKey(ZSTR_VAL(key), ZSTR_LEN(key)));
             kelvoQuerySetAddKey(&sub.rqs, key);
             sub.positions.push_back(i);
@@ -906,16 +923,60 @@ Outcome runSplit(const Road &road, kelvoQuerySet *rqs, rrc *req, std::vector<Sub
     return allHits ? Outcome::Hit : Outcome::Sent;
 }
 
+/* The walk's deadline: the read timeout from now, when one is set; 0 none. */
+uint64_t deadlineOf(const robj *tmpl)
+{
+    struct timeval tv = tmpl->info.readTimeout;
+    if (!timerisset(&tv))
+        return 0;
+    return kelvoNowMicros() + uint64_t(tv.tv_sec) * 1000000u + uint64_t(tv.tv_usec);
+}
+
+/*
+ * The cache's answer, at once, to a cached read whose slot's owner is known and its link steady
+ * (the walk's Route and Ready steps come down to that). False when the read is not one. A hit is
+ * answered before the deadline's clock is read: it waits for nothing.
+ */
+bool askedAtOnce(const Road &road, zend_long node, uint32_t slot, kelvoQuerySet *rqs, zval *out, Cached *verdict)
+{
+    robj *owner;
+    if (!steadyOwner(road, node, &owner))
+        return false;
+    *verdict = fromCache(road, node, slot, rqs, out, std::exchange(owner->steadyMs, 0));
+    return true;
+}
+
+/* The way of one slot's command from node `node`, after what the cache answered at once (null: not asked). */
+Outcome walkOne(Road &road, kelvoQuerySet *rqs, rrc *req, zend_long node, uint32_t slot, zval *out,
+                const Cached *verdict)
+{
+    Step first = Step::Route;
+    if (verdict) {
+        switch (*verdict) {
+        case Cached::Hit:
+            return Outcome::Hit;
+        case Cached::Failed:
+            return Outcome::Failed;
+        case Cached::Moved:
+            /* The slot left the node: the walk takes the read to its owner now. */
+            zval_ptr_dtor(out);
+            ZVAL_NULL(out);
+            node = road.cobj->slots[slot];
+            break;
+        case Cached::Miss:
+            first = Step::Send;
+            break;
+        }
+    }
+    road.deadline = deadlineOf(&road.cobj->tmpl);
+    return runOne(road, rqs, req, node, slot, out, first);
+}
+
 Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
                 const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj, int32_t knownSlot)
 {
     robj *tmpl = &cobj->tmpl;
     Road road{cobj, row, route, 0};
-    struct timeval tv = tmpl->info.readTimeout;
-    auto startClock = [&] {
-        if (timerisset(&tv))
-            road.deadline = kelvoNowMicros() + uint64_t(tv.tv_sec) * 1000000u + uint64_t(tv.tv_usec);
-    };
     if ((tmpl->mode & kelvoModeMulti) && cobj->multiFailed) {
         /* Sending it would open a new block on its node and commit what the failure discarded. */
         static const char discarded[] = "Transaction discarded after an earlier error";
@@ -926,34 +987,33 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
         std::vector<SubCommand> subs;
         splitBySlot(row, rqs, req, subs);
         if (subs.size() >= 2) {
-            startClock();
+            road.deadline = deadlineOf(tmpl);
             return runSplit(road, rqs, req, subs, return_value);
         }
         releaseSubs(subs, 0);
     }
-    uint32_t slot = route->callback ? 0 : knownSlot >= 0 ? uint32_t(knownSlot) : slotOf(route, row, rqs, req);
-    /* A hit is answered before the deadline's clock is read: it waits for nothing. */
-    Step first = Step::Route;
-    robj *owner;
-    if (steadyOwner(road, node, &owner)) {
-        switch (fromCache(road, node, slot, rqs, return_value, std::exchange(owner->steadyMs, 0))) {
-        case Cached::Hit:
-            return Outcome::Hit;
-        case Cached::Failed:
-            return Outcome::Failed;
-        case Cached::Moved:
-            /* The slot left the node: the walk takes the read to its owner now. */
-            zval_ptr_dtor(return_value);
-            ZVAL_NULL(return_value);
-            node = cobj->slots[slot];
-            break;
-        case Cached::Miss:
-            first = Step::Send;
-            break;
-        }
-    }
-    startClock();
-    return runOne(road, rqs, req, node, slot, return_value, first);
+    uint32_t slot = route->callback ? 0 : knownSlot >= 0 ? uint32_t(knownSlot) : slotOf(cobj, route, row, rqs, req);
+    Cached verdict;
+    bool asked = askedAtOnce(road, node, slot, rqs, return_value, &verdict);
+    return walkOne(road, rqs, req, node, slot, return_value, asked ? &verdict : nullptr);
+}
+
+/*
+ * The common call, a cached read of one slot: the cache's answer at once, else the whole way.
+ * Refused while the client reads a reply.
+ */
+Outcome processCall(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
+                    const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj, int32_t slot)
+{
+    if (kelvoRefuseWhileReading(&cobj->tmpl))
+        return Outcome::Failed;
+    Road road{cobj, row, route, 0};
+    Cached verdict;
+    if (slot < 0 || (route->flags & KELVO_CLUSTER_SPLIT) ||
+        !askedAtOnce(road, node, uint32_t(slot), rqs, return_value, &verdict))
+        return process(return_value, rqs, req, row, route, node, cobj, slot);
+    return verdict == Cached::Hit ? Outcome::Hit
+                                  : walkOne(road, rqs, req, node, uint32_t(slot), return_value, &verdict);
 }
 
 } // namespace
@@ -1012,15 +1072,19 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         built = row->std.respFn(execute_data, return_value, &req, tmpl) == 0;
     }
     if (built && !route->callback) {
-        slot = int32_t(slotOf(route, row, &rqs, &req));
+        slot = int32_t(slotOf(cobj, route, row, &rqs, &req));
         node = cobj->slots[slot];
     }
-    int rc = -1;
+    Outcome outcome = Outcome::Failed;
     if (built && !EG(exception))
-        rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj, slot);
-    kelvoQuerySetRelease(&rqs, rc == 0 ? KELVO_RQS_OUTCOME_MISS : KELVO_RQS_OUTCOME_ERROR);
-    kelvoRespCmdRelease(&req);
-    if (rc != 0) {
+        outcome = processCall(return_value, &rqs, &req, row, route, node, cobj, slot);
+    kelvoQuerySetRelease(&rqs, outcome == Outcome::Hit    ? KELVO_RQS_OUTCOME_HIT
+                               : outcome == Outcome::Sent ? KELVO_RQS_OUTCOME_MISS
+                                                          : KELVO_RQS_OUTCOME_ERROR);
+    /* A request that was never built (a hit builds none) has nothing to release. */
+    if (req.flags & KELVO_INITIALIZED)
+        kelvoRespCmdRelease(&req);
+    if (outcome == Outcome::Failed) {
         zval_ptr_dtor(return_value);
         ZVAL_FALSE(return_value);
     }

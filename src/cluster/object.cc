@@ -54,19 +54,6 @@ void freeNodeRecord(kelvoClusterNode *node)
 
 } // namespace
 
-kelvoClusterObject *kelvoClusterGetObjectZObj(zend_object *object)
-{
-    kelvoAssert(object != NULL);
-    return reinterpret_cast<kelvoClusterObject *>(reinterpret_cast<char *>(object) -
-                                                  (offsetof(kelvoClusterObject, tmpl) + offsetof(robj, std)));
-}
-
-kelvoClusterObject *kelvoClusterGetObjectZVal(zval *value)
-{
-    kelvoAssert(value != NULL);
-    return kelvoClusterGetObjectZObj(Z_OBJ_P(value));
-}
-
 zend_string *kelvoClusterEndpointStr(const char *host, size_t hostLen, zend_long port)
 {
     if (port <= 0)
@@ -211,6 +198,7 @@ void freeObject(zend_object *object)
     zval_ptr_dtor(&cobj->context);
     ZVAL_UNDEF(&cobj->context);
     releaseString(&cobj->seedKey);
+    releaseString(&cobj->lastKey);
     if (cobj->scanCursors) {
         zend_hash_destroy(cobj->scanCursors);
         FREE_HASHTABLE(cobj->scanCursors);

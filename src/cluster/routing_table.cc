@@ -2,9 +2,6 @@
 #include "catalog/cmdids.h"
 #include "cluster/cluster.h"
 #include "cluster/routing_callbacks.h"
-#include "runtime/fatal.h"
-
-#include <cstddef>
 
 /* Rows of commands the cluster client does not offer are empty: no callback, cmd 0, no flags. */
 constexpr kelvoClusterCommandEntry kelvoClusterCommandTable[REDIS_CMD_MAX] = {
@@ -318,15 +315,3 @@ constexpr kelvoClusterCommandEntry kelvoClusterCommandTable[REDIS_CMD_MAX] = {
 };
 
 const kelvoClusterCommandEntry kelvoClusterUnknownCmd = {nullptr, REDIS_CMD_UNKNOWN, KELVO_CLUSTER_ROUTABLE, nullptr};
-
-namespace {
-template <typename T, size_t N> constexpr int countof(const T (&)[N]) { return static_cast<int>(N); }
-} // namespace
-
-const kelvoClusterCommandEntry *kelvoGetClusterCommandRCmd(int cmd)
-{
-    kelvoAssert(cmd < countof(kelvoClusterCommandTable));
-    const kelvoClusterCommandEntry *rcc = cmd >= 0 ? &kelvoClusterCommandTable[cmd] : nullptr;
-    kelvoAssert(rcc != NULL && rcc->cmd == cmd);
-    return rcc;
-}

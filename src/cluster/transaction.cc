@@ -386,7 +386,8 @@ bool keysShareSlot(const kelvoMultiQueue *list, int32_t *slot)
         if (e.type != KELVO_MULTI_QUERY)
             continue;
         for (uint32_t k = 0; k < e.rqs.nkeys; k++) {
-            int32_t keySlot = kelvoClusterHashKey(ZSTR_VAL(e.rqs.keys[k]), ZSTR_LEN(e.rqs.keys[k]));
+            const zend_string *key = kelvoQuerySetKey(&e.rqs, k);
+            int32_t keySlot = kelvoClusterHashKey(ZSTR_VAL(key), ZSTR_LEN(key));
             if (*slot >= 0 && keySlot != *slot)
                 return false;
             *slot = keySlot;

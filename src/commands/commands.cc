@@ -93,13 +93,6 @@ bool kelvoCmdMayResend(int32_t cmd)
     return cmd >= 0 && cmd < REDIS_CMD_MAX && (kelvoCommandTable[cmd].flags & KELVO_CMD_RESEND);
 }
 
-const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
-{
-    /* The rows themselves are checked as the table is compiled (cmdrows.cc). */
-    kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX);
-    return &kelvoCommandTable[cmd];
-}
-
 int kelvoReconnect(robj *ro)
 {
     kelvoLink &link = ro->link;

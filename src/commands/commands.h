@@ -50,7 +50,8 @@ constexpr int KELVO_RQS_OUTCOME_ERROR = 4;
 /* The request query set of one call (`rqs`): what the later roles and the formatter learn
  * of the request. Zero-filled is empty. */
 struct kelvoQuerySet {
-    zend_string **keys;
+    zend_string **keys; /* null while the set has one key at most: that one is `key0` */
+    zend_string *key0;  /* read through kelvoQuerySetKey */
     uint32_t nkeys;
     uint32_t keycap;
     zend_string **vals; /* KELVO_RQS_MEM, KELVO_RQS_VAL */
@@ -78,8 +79,9 @@ struct kelvoQuerySet {
  */
 static inline void kelvoQuerySetClear(kelvoQuerySet *rqs)
 {
-    static_assert(sizeof(kelvoQuerySet) == 96, "a new field must be cleared here");
+    static_assert(sizeof(kelvoQuerySet) == 104, "a new field must be cleared here");
     rqs->keys = nullptr;
+    rqs->key0 = nullptr;
     rqs->nkeys = rqs->keycap = 0;
     rqs->vals = nullptr;
     rqs->nvals = rqs->valcap = 0;
@@ -100,6 +102,12 @@ static inline void kelvoQuerySetStart(kelvoQuerySet *rqs, uint8_t flags, int cmd
     rqs->flags = static_cast<uint8_t>(KELVO_INITIALIZED | flags);
     rqs->keytype = static_cast<uint32_t>(kelvoCmdToKeyType(cmd));
     rqs->cmd = cmd;
+}
+
+/* Key `i` of the set. A one-key read, the common call, keeps its key in the set itself. */
+static inline zend_string *kelvoQuerySetKey(const kelvoQuerySet *rqs, uint32_t i)
+{
+    return rqs->keys ? rqs->keys[i] : rqs->key0;
 }
 
 /* Appends a counted reference of `s` to the keys (values) of the set. */
@@ -143,8 +151,14 @@ struct kelvoLink;
 struct redisInfo;
 struct kelvoRetryOptions;
 
-/* The row of command `cmd`; fatal on a bad id or an incomplete row. */
-const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd);
+extern const kelvoCommandInfo kelvoCommandTable[REDIS_CMD_MAX];
+
+/* The row of command `cmd`; fatal on a bad id (the rows themselves are checked as the table is compiled). */
+inline const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
+{
+    kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX);
+    return &kelvoCommandTable[cmd];
+}
 
 /* A uniform draw from lo..hi of the engine's Mersenne Twister: back-off's random source (kelvoBackoffRandFn). */
 uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi);

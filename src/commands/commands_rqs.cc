@@ -7,6 +7,8 @@
 #include "runtime/fatal.h"
 #include "runtime/kelvo.h"
 
+#include <utility>
+
 namespace {
 
 void push(zend_string ***slots, uint32_t *count, uint32_t *cap, zend_string *s)
@@ -41,7 +43,22 @@ void dropUserdata(kelvoQuerySet *rqs)
 
 } // namespace
 
-void kelvoQuerySetAddKey(kelvoQuerySet *rqs, zend_string *s) { push(&rqs->keys, &rqs->nkeys, &rqs->keycap, s); }
+/* The first key stays in the set: a one-key read allocates no list; a second key starts one. */
+void kelvoQuerySetAddKey(kelvoQuerySet *rqs, zend_string *s)
+{
+    if (!rqs->keys && rqs->nkeys == 0) {
+        rqs->key0 = zend_string_copy(s);
+        rqs->nkeys = 1;
+        return;
+    }
+    if (!rqs->keys) {
+        /* The list takes the first key over, with its reference. */
+        rqs->keycap = 4;
+        rqs->keys = static_cast<zend_string **>(emalloc(rqs->keycap * sizeof(zend_string *)));
+        rqs->keys[0] = std::exchange(rqs->key0, nullptr);
+    }
+    push(&rqs->keys, &rqs->nkeys, &rqs->keycap, s);
+}
 
 void kelvoQuerySetAddVal(kelvoQuerySet *rqs, zend_string *s) { push(&rqs->vals, &rqs->nvals, &rqs->valcap, s); }
 
@@ -50,13 +67,18 @@ void kelvoQuerySetRelease(kelvoQuerySet *rqs, int outcome)
     kelvoAssert(rqs != NULL);
     if (!(rqs->flags & KELVO_INITIALIZED))
         return;
-    dropAll(rqs->keys, rqs->nkeys);
-    dropAll(rqs->vals, rqs->nvals);
+    if (rqs->keys)
+        dropAll(rqs->keys, rqs->nkeys);
+    else if (rqs->key0)
+        zend_string_release(rqs->key0);
+    if (rqs->vals)
+        dropAll(rqs->vals, rqs->nvals);
     dropUserdata(rqs);
     if (rqs->tickets)
         efree(rqs->tickets);
     rqs->tickets = nullptr;
     rqs->keys = rqs->vals = nullptr;
+    rqs->key0 = nullptr;
     rqs->nkeys = rqs->keycap = rqs->nvals = rqs->valcap = 0;
     rqs->flags &= static_cast<uint8_t>(~KELVO_INITIALIZED);
     uint64_t *stats = KELVO_G(stats);

@@ -66,8 +66,10 @@ bool isInteger(const kelvoReply *r, bool (*test)(long long))
 
 void dropKey(kelvoQuerySet *rqs, robj *ro, uint32_t i, bool fire)
 {
-    if (i < rqs->nkeys)
-        kelvoCacheDelAndFire(ro, ZSTR_VAL(rqs->keys[i]), ZSTR_LEN(rqs->keys[i]), fire ? 1 : 0);
+    if (i >= rqs->nkeys)
+        return;
+    const zend_string *key = kelvoQuerySetKey(rqs, i);
+    kelvoCacheDelAndFire(ro, ZSTR_VAL(key), ZSTR_LEN(key), fire ? 1 : 0);
 }
 
 void dropAll(kelvoQuerySet *rqs, robj *ro, bool fire)

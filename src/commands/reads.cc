@@ -668,7 +668,7 @@ namespace {
 void catKeys(rrc *req, const kelvoQuerySet *rqs)
 {
     for (uint32_t i = 0; i < rqs->nkeys; i++)
-        kelvoRespCmdCatZStr(req, rqs->keys[i]);
+        kelvoRespCmdCatZStr(req, kelvoQuerySetKey(rqs, i));
 }
 
 void catVals(rrc *req, const kelvoQuerySet *rqs)
@@ -688,7 +688,7 @@ void catNumkeysAndKeys(rrc *req, const kelvoQuerySet *rqs)
 void kelvoKeyCnv(rrc *req, kelvoQuerySet *rqs)
 {
     kelvoAssert(rqs->nkeys == 1);
-    kelvoRespCmdCatZStr(req, rqs->keys[0]);
+    kelvoRespCmdCatZStr(req, kelvoQuerySetKey(rqs, 0));
 }
 
 void kelvoKeysCnv(rrc *req, kelvoQuerySet *rqs) { catKeys(req, rqs); }

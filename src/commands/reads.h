@@ -53,7 +53,7 @@ void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire);
  */
 inline const rk *kelvoReadCachedKey(const kelvoQuerySet *rqs, const robj *ro, uint32_t i)
 {
-    const zend_string *key = rqs->keys[i];
+    const zend_string *key = kelvoQuerySetKey(rqs, i);
     if (ro->sketch)
         return kelvoCacheGetLenCms(ro->link.ep, ro->sketch, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
     return kelvoCacheGetLen(ro->link.ep, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));

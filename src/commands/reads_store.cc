@@ -42,7 +42,7 @@ bool insertValue(const kelvoQuerySet *rqs, robj *ro, uint32_t i, rk *value, Inse
 {
     kelvoLink &link = ro->link;
     kelvoAssert(link.rdb != NULL && link.ep != NULL && i < rqs->nkeys);
-    const zend_string *key = rqs->keys[i];
+    const zend_string *key = kelvoQuerySetKey(rqs, i);
     uint64_t hash = kelvoCacheHash(ZSTR_VAL(key), ZSTR_LEN(key));
     if (ticketMoved(rqs, link.ep, i, hash)) {
         kelvoKeyFree(value);
@@ -95,7 +95,8 @@ bool insertValue(const kelvoQuerySet *rqs, robj *ro, uint32_t i, rk *value, Inse
 
 bool keyAllowed(const kelvoQuerySet *rqs, const robj *ro, uint32_t i)
 {
-    return kelvoPatternsAllowKey(&ro->opts, ZSTR_VAL(rqs->keys[i]), ZSTR_LEN(rqs->keys[i]));
+    const zend_string *key = kelvoQuerySetKey(rqs, i);
+    return kelvoPatternsAllowKey(&ro->opts, ZSTR_VAL(key), ZSTR_LEN(key));
 }
 
 /* A private copy of a cached value that keeps its recorded length; null when it cannot be had. */
@@ -179,8 +180,10 @@ void kelvoQuerySetSampleTickets(kelvoQuerySet *rqs, const robj *ro)
         return;
     rqs->leaseToken = kelvoLeaseIsSlot(link.lease) ? kelvoLeaseToken(link.lease) : 0;
     rqs->tickets = static_cast<uint32_t *>(emalloc(rqs->nkeys * sizeof(uint32_t)));
-    for (uint32_t i = 0; i < rqs->nkeys; i++)
-        rqs->tickets[i] = kelvoEndpointTicket(link.ep, kelvoCacheHash(ZSTR_VAL(rqs->keys[i]), ZSTR_LEN(rqs->keys[i])));
+    for (uint32_t i = 0; i < rqs->nkeys; i++) {
+        const zend_string *key = kelvoQuerySetKey(rqs, i);
+        rqs->tickets[i] = kelvoEndpointTicket(link.ep, kelvoCacheHash(ZSTR_VAL(key), ZSTR_LEN(key)));
+    }
 }
 
 /* -- check roles ----------------------------------------------------------------------------------- */
@@ -331,6 +334,8 @@ void kelvoZrangePut(kelvoQuerySet *rqs, robj *ro, kelvoReply *reply)
 void kelvoPFCountPut(kelvoQuerySet *rqs, robj *ro, kelvoReply *)
 {
     /* Counting may rewrite the cardinality the server keeps in a sketch's header: a copy held of it is stale. */
-    for (uint32_t i = 0; i < rqs->nkeys; i++)
-        kelvoCacheDelAndFire(ro, ZSTR_VAL(rqs->keys[i]), ZSTR_LEN(rqs->keys[i]), 0);
+    for (uint32_t i = 0; i < rqs->nkeys; i++) {
+        const zend_string *key = kelvoQuerySetKey(rqs, i);
+        kelvoCacheDelAndFire(ro, ZSTR_VAL(key), ZSTR_LEN(key), 0);
+    }
 }

@@ -236,7 +236,7 @@ int kelvoRawZrangeCmd(kelvoQuerySet *rqs, robj *ro, int argc, zval *argv)
 void kelvoZrangeCnv(rrc *req, kelvoQuerySet *rqs)
 {
     kelvoZrangeOptions o = kelvoZrangeOptionsOf(rqs);
-    kelvoRespCmdCatZStr(req, rqs->keys[0]);
+    kelvoRespCmdCatZStr(req, kelvoQuerySetKey(rqs, 0));
     kelvoRespCmdCatZStr(req, kelvoQuerySetGetMem(rqs, 0));
     kelvoRespCmdCatZStr(req, kelvoQuerySetGetMem(rqs, 1));
     bool isZrange = rqs->cmd == REDIS_CMD_ZRANGE;

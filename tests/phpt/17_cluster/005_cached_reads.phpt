@@ -1,5 +1,5 @@
 --TEST--
-Cached reads through the cluster: a second read of a key is answered from the shared cache without reaching its node; a write through another object or by an outside client is seen at once; a cached key of another type answers WRONGTYPE as the single-server client does
+Cached reads through the cluster: a second read of a key is answered from the shared cache without reaching its node; a write through another object or by an outside client is seen at once; a cached key of another type answers WRONGTYPE as the single-server client does; one string changed in place between reads is routed by the key it names each time
 --EXTENSIONS--
 kelvo
 --INI--
@@ -45,6 +45,27 @@ try {
 }
 var_dump($reader->get($hash));
 $strict->del($hash);
+
+/* One string, changed in place between reads, names a key on each primary in turn: every read
+ * goes by the key it names now, the first round from the nodes and the second from the cache. */
+$ends = [];
+foreach (str_split('0123456789abcdefghijklmnopqrstuvwxyz') as $end) {
+    $owner = $c->owner($c->keyslot("$key:k$end"));
+    if (!isset($ends[$owner])) {
+        $ends[$owner] = $end;
+        $c->must($owner, 'SET', "$key:k$end", "on $end");
+    }
+}
+$name = "$key:k?";
+$wrong = 0;
+for ($round = 0; $round < 2; $round++) {
+    $before = $sent();
+    foreach ($ends as $end) {
+        $name[strlen($name) - 1] = $end;
+        $wrong += $reader->get($name) === "on $end" ? 0 : 1;
+    }
+}
+echo count($ends), " primaries, wrong answers: $wrong, bytes sent by the second round: ", $sent() - $before, "\n";
 ?>
 --EXPECT--
 string(3) "one"
@@ -61,3 +82,4 @@ array(1) {
 }
 WRONGTYPE Operation against a key holding the wrong kind of value
 bool(false)
+3 primaries, wrong answers: 0, bytes sent by the second round: 0

@@ -243,10 +243,8 @@ using ClusterRoutingTableDeathTest = ::testing::Test;
 TEST_F(ClusterRoutingTableDeathTest, RowOfAnIdOutOfRangeOrNotOffered)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(kelvoGetClusterCommandRCmd(REDIS_CMD_MAX), testing::KilledBySignal(SIGSEGV),
-                "kelvoGetClusterCommandRCmd\\(\\): Assertion 'cmd < countof\\(kelvoClusterCommandTable\\)' failed");
-    EXPECT_EXIT(kelvoGetClusterCommandRCmd(REDIS_CMD_UNKNOWN), testing::KilledBySignal(SIGSEGV),
-                "Assertion 'rcc != NULL && rcc->cmd == cmd' failed");
-    EXPECT_EXIT(kelvoGetClusterCommandRCmd(REDIS_CMD_BITFIELD), testing::KilledBySignal(SIGSEGV),
-                "Assertion 'rcc != NULL && rcc->cmd == cmd' failed");
+    const char *refused = "kelvoGetClusterCommandRCmd\\(\\): Assertion 'cmd >= 0 && cmd < REDIS_CMD_MAX && "
+                          "kelvoClusterCommandTable\\[cmd\\].cmd == cmd' failed";
+    for (int cmd : {int(REDIS_CMD_MAX), int(REDIS_CMD_UNKNOWN), int(REDIS_CMD_BITFIELD)})
+        EXPECT_EXIT(kelvoGetClusterCommandRCmd(cmd), testing::KilledBySignal(SIGSEGV), refused) << cmd;
 }
