@@ -98,6 +98,8 @@
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
 
+/* Every lookup hashes its key: the library's hash compiled in here, not called through its PLT. */
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cstdlib>

@@ -592,10 +592,13 @@ bool steady(robj *ro, uint32_t wanted)
 {
     const kelvoLink &link = ro->link;
     redisContext *c = link.ctx;
-    if (!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading ||
-        (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) || ro->info.db != link.db ||
-        c->privdata != ro || c->push_cb != kelvoPushCb || redisOwesReplies(c) || !kelvoWatchQuiet(c) ||
-        link.pid != kelvoGetPid() || attachmentDue(ro)) {
+    /* Expected false: the compiler lays out the rest as the hot path (the clock's division by a multiply). */
+    if (__builtin_expect(!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading ||
+                             (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) ||
+                             ro->info.db != link.db || c->privdata != ro || c->push_cb != kelvoPushCb ||
+                             redisOwesReplies(c) || !kelvoWatchQuiet(c) || link.pid != kelvoGetPid() ||
+                             attachmentDue(ro),
+                         0)) {
         return false;
     }
     uint64_t ms = kelvoLeaseClockMs();
