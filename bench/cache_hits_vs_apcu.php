@@ -1,7 +1,8 @@
 <?php
 // Cache hits of kelvo's shared cache against APCu holding the same PHP values, a miss against the
 // uncached call, and one hot key read by eight processes against one and against APCu's eight, with the
-// adaptive cache off and on.
+// adaptive cache off and on; and the same eight-process loop reading a process-local array, which shows
+// what the machine itself keeps of one process's rate when eight run.
 // Every row takes turns with its peer within each round (seven rounds); prints the medians of the
 // rounds, the ratios and their spread. The hot-key rounds run each side's eight readers together for
 // a fixed time (--seconds, 0.5 by default). --rows adds JSON lines for scripts/bench.
@@ -146,13 +147,21 @@ $sides = [
         $c->setOption(Kelvo\Kelvo::OPT_ADAPTIVE_CACHE, ['width' => 4096, 'depth' => 4, 'minEvents' => 0, 'minRatio' => 0.0]);
         return fn() => $c->get('b:100');
     },
+    // Shares nothing: what eight processes keep of one's rate on this machine, whatever they read.
+    'local' => function () {
+        $local = ['b:100' => str_repeat('x', 100)];
+        return fn() => $local['b:100'];
+    },
 ];
 $single = [];
+$singleLocal = [];
+$localRead = ($sides['local'])();
 $each = array_fill_keys(array_keys($sides), []);
 $oneRead = fn() => $k->get('b:100');
 $singleOps = max(1000, (int) ($seconds * 1e6 / max(timed($oneRead, 10000), 0.01)));
 for ($r = 0; $r < $rounds; $r++) {
     $single[] = timed($oneRead, $singleOps);
+    $singleLocal[] = timed($localRead, $singleOps);
     foreach ($r % 2 ? array_reverse($sides) : $sides as $who => $make) {
         $each[$who][] = eightWorkers($make, $seconds);
     }
@@ -173,6 +182,8 @@ $adaptive = Report::pair("hot key, 8 readers, adaptive cache on, over APCu's 8",
                          array_map($aggregate, $each['adaptive']), array_map($aggregate, $each['apcu']));
 $adaptiveReader = Report::pair('hot key, each of 8 readers, adaptive cache on, over one alone', 'one reader', 'op/s',
                                $rate(array_map($median, $each['adaptive'])), $alone);
+$machine = Report::pair('process-local read, each of 8 processes over one alone', 'one alone', 'op/s',
+                        $rate(array_map($median, $each['local'])), $rate($singleLocal));
 printf("hot key: one process %.3f us, eight processes %.3f us each (median; kept %.2f of one, %s; bound 0.85), slowest %.3f us (kept %.2f)\n",
        Report::median($single), 1 / $reader['kelvo'] * 1e6, $reader['ratio'], Report::spread($reader),
        1 / $slowest['kelvo'] * 1e6, $slowest['ratio']);
@@ -180,3 +191,5 @@ printf("hot key, eight processes: apcu %.3f us each (median); kelvo's eight read
        Report::median(array_map($median, $each['apcu'])), $overApcu['ratio'], Report::spread($overApcu));
 printf("hot key, eight processes, adaptive cache on: %.3f us each (median; kept %.2f of one); %.2f times apcu's eight (%s)\n",
        1 / $adaptiveReader['kelvo'] * 1e6, $adaptiveReader['ratio'], $adaptive['ratio'], Report::spread($adaptive));
+printf("process-local read: each of eight processes kept %.2f of one alone (%s): the machine's own\n", $machine['ratio'],
+       Report::spread($machine));

@@ -461,7 +461,8 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
     kelvoQuerySet rqs;
     bool built;
     if (row->type == KELVO_CMDTYPE_CACHED) {
-        kelvoAttachEndpoint(ro);
+        if (!ro->link.ep)
+            kelvoAttachEndpoint(ro);
         kelvoQuerySetStart(&rqs, reqFlags, cmd);
         built = row->cached.queryFn(execute_data, return_value, &rqs, ro) == 0;
         if (built && answerFromCache(ro, row, &rqs, return_value)) {

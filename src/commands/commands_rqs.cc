@@ -11,14 +11,32 @@
 
 namespace {
 
-void push(zend_string ***slots, uint32_t *count, uint32_t *cap, zend_string *s)
+/* Appends `owned`, a reference the list takes over. */
+void push(zend_string ***slots, uint32_t *count, uint32_t *cap, zend_string *owned)
 {
     if (*count == *cap) {
         *cap = *cap ? *cap * 2 : 4;
         size_t size = *cap * sizeof(zend_string *);
         *slots = static_cast<zend_string **>(*slots ? erealloc(*slots, size) : emalloc(size));
     }
-    (*slots)[(*count)++] = zend_string_copy(s);
+    (*slots)[(*count)++] = owned;
+}
+
+/* The first key stays in the set: a one-key read allocates no list; a second key starts one. */
+void appendKey(kelvoQuerySet *rqs, zend_string *owned)
+{
+    if (!rqs->keys && rqs->nkeys == 0) {
+        rqs->key0 = owned;
+        rqs->nkeys = 1;
+        return;
+    }
+    if (!rqs->keys) {
+        /* The list takes the first key over, with its reference. */
+        rqs->keycap = 4;
+        rqs->keys = static_cast<zend_string **>(emalloc(rqs->keycap * sizeof(zend_string *)));
+        rqs->keys[0] = std::exchange(rqs->key0, nullptr);
+    }
+    push(&rqs->keys, &rqs->nkeys, &rqs->keycap, owned);
 }
 
 void dropAll(zend_string **slots, uint32_t count)
@@ -43,24 +61,12 @@ void dropUserdata(kelvoQuerySet *rqs)
 
 } // namespace
 
-/* The first key stays in the set: a one-key read allocates no list; a second key starts one. */
-void kelvoQuerySetAddKey(kelvoQuerySet *rqs, zend_string *s)
-{
-    if (!rqs->keys && rqs->nkeys == 0) {
-        rqs->key0 = zend_string_copy(s);
-        rqs->nkeys = 1;
-        return;
-    }
-    if (!rqs->keys) {
-        /* The list takes the first key over, with its reference. */
-        rqs->keycap = 4;
-        rqs->keys = static_cast<zend_string **>(emalloc(rqs->keycap * sizeof(zend_string *)));
-        rqs->keys[0] = std::exchange(rqs->key0, nullptr);
-    }
-    push(&rqs->keys, &rqs->nkeys, &rqs->keycap, s);
-}
+void kelvoQuerySetAddKey(kelvoQuerySet *rqs, zend_string *s) { appendKey(rqs, zend_string_copy(s)); }
 
-void kelvoQuerySetAddVal(kelvoQuerySet *rqs, zend_string *s) { push(&rqs->vals, &rqs->nvals, &rqs->valcap, s); }
+void kelvoQuerySetAddVal(kelvoQuerySet *rqs, zend_string *s)
+{
+    push(&rqs->vals, &rqs->nvals, &rqs->valcap, zend_string_copy(s));
+}
 
 void kelvoQuerySetRelease(kelvoQuerySet *rqs, int outcome)
 {
@@ -103,9 +109,7 @@ void kelvoQuerySetFromRrc(kelvoQuerySet *rqs, rrc *req)
 
 void kelvoQuerySetAddKeyZStr(kelvoQuerySet *rqs, const robj *ro, zend_string *key)
 {
-    zend_string *s = (rqs->flags & KELVO_REQ_RAW) ? zend_string_copy(key) : kelvoPrefixKeyZStr(key, ro->opts.prefix);
-    kelvoQuerySetAddKey(rqs, s);
-    zend_string_release(s);
+    appendKey(rqs, (rqs->flags & KELVO_REQ_RAW) ? zend_string_copy(key) : kelvoPrefixKeyZStr(key, ro->opts.prefix));
 }
 
 void kelvoQuerySetAddKeyZVal(kelvoQuerySet *rqs, const robj *ro, zval *key)
@@ -117,9 +121,7 @@ void kelvoQuerySetAddKeyZVal(kelvoQuerySet *rqs, const robj *ro, zval *key)
 
 void kelvoQuerySetAddKeyRaw(kelvoQuerySet *rqs, const char *bytes, size_t length)
 {
-    zend_string *s = zend_string_init(bytes, length, 0);
-    kelvoQuerySetAddKey(rqs, s);
-    zend_string_release(s);
+    appendKey(rqs, zend_string_init(bytes, length, 0));
 }
 
 void kelvoQuerySetAddMemZStr(kelvoQuerySet *rqs, zend_string *member)

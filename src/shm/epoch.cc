@@ -40,7 +40,7 @@ int kelvoGlobalEpochTakeRecord(void)
     return rec ? 0 : -1;
 }
 
-static void assertReader(uint32_t active)
+static inline void assertReader(uint32_t active)
 {
     kelvoAssert(kelvoReader.rec != NULL && kelvoReader.pid == uint32_t(kelvoGetPid()) && kelvoReader.active == active);
 }
