@@ -592,7 +592,7 @@ bool steady(robj *ro, uint32_t wanted)
 {
     const kelvoLink &link = ro->link;
     redisContext *c = link.ctx;
-    /* Expected false: the compiler lays out the rest as the hot path (the clock's division by a multiply). */
+    /* Marked unlikely: else the compiler takes what follows for cold and turns the clock's millisecond into a division. */
     if (__builtin_expect(!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading ||
                              (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) ||
                              ro->info.db != link.db || c->privdata != ro || c->push_cb != kelvoPushCb ||

@@ -514,4 +514,31 @@ TEST(Commands, TokenSetIgnoresCaseAndNeedsTheWholeToken)
     zend_string_release(s);
 }
 
+// A set keeps its first key in itself and starts a list with the second, which takes the first
+// over: every key reads back in order, each held once while the set lives and given back after.
+TEST(QuerySetKeys, TheFirstKeyStaysInTheSetAndASecondStartsAList)
+{
+    for (uint32_t count : {0u, 1u, 2u, 5u}) {
+        kelvoQuerySet rqs;
+        kelvoQuerySetStart(&rqs, 0, REDIS_CMD_MGET);
+        std::vector<zend_string *> keys;
+        for (uint32_t i = 0; i < count; i++) {
+            std::string name = "key" + std::to_string(i);
+            keys.push_back(zend_string_init(name.data(), name.size(), 0));
+            kelvoQuerySetAddKey(&rqs, keys.back());
+        }
+        EXPECT_EQ(rqs.nkeys, count);
+        EXPECT_EQ(rqs.keys == nullptr, count <= 1) << count;
+        for (uint32_t i = 0; i < count; i++) {
+            EXPECT_EQ(kelvoQuerySetKey(&rqs, i), keys[i]) << count << " keys, key " << i;
+            EXPECT_EQ(GC_REFCOUNT(keys[i]), 2u) << count << " keys, key " << i;
+        }
+        kelvoQuerySetRelease(&rqs, 0);
+        for (zend_string *key : keys) {
+            EXPECT_EQ(GC_REFCOUNT(key), 1u) << count;
+            zend_string_release(key);
+        }
+    }
+}
+
 } // namespace
