@@ -5,6 +5,7 @@
 #include "cluster/slots.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -27,9 +28,9 @@ constexpr Crc16Table makeCrc16Table()
 }
 
 /*
- * Slicing by eight: table k holds the CRC of a byte followed by k zero bytes, so eight bytes are
- * eight independent lookups instead of a chain of eight dependent ones (a key's slot is computed
- * on every command through the cluster).
+ * Slicing by eight: table k holds the CRC of a byte followed by k zero bytes, so eight bytes, or the
+ * last few, are independent lookups instead of a chain of dependent ones (a key's slot is computed on
+ * every command through the cluster, and the command waits for it).
  */
 constexpr std::array<Crc16Table, 8> makeCrc16Slices()
 {
@@ -48,19 +49,58 @@ constexpr const Crc16Table &crc16tab = crc16slices[0];
 
 static_assert(crc16tab[1] == 0x1021 && crc16tab[255] == 0x1EF0, "CRC-16/XMODEM table");
 
+/* The CRC, from 0, of the last K bytes before `end`: byte end[-k] stands k-1 places before the end. */
+template <size_t K>
+inline uint16_t lastBytes(const uint8_t *end)
+{
+    if constexpr (K == 0)
+        return 0;
+    else
+        return crc16slices[K - 1][end[-static_cast<ptrdiff_t>(K)]] ^ lastBytes<K - 1>(end);
+}
+
+/*
+ * The CRC of `crc` followed by N bytes (2 to 8). With no initial value and no final XOR, the CRC of
+ * a message that goes on is the CRC of the bytes that follow with the message's CRC added into the
+ * first two: every lookup is independent of the others.
+ */
+template <size_t N>
+inline uint16_t crcAfter(uint16_t crc, const uint8_t *p)
+{
+    static_assert(N >= 2 && N <= 8);
+    return crc16slices[N - 1][(crc >> 8) ^ p[0]] ^ crc16slices[N - 2][(crc & 0xFF) ^ p[1]] ^ lastBytes<N - 2>(p + N);
+}
+
+/* The 1 to 7 bytes after the last whole eight, in one step as well: a short key is all tail. */
+inline uint16_t crcAfterTail(uint16_t crc, const uint8_t *p, size_t n)
+{
+    switch (n) {
+    case 1:
+        return static_cast<uint16_t>((crc << 8) ^ crc16tab[uint8_t((crc >> 8) ^ p[0])]);
+    case 2:
+        return crcAfter<2>(crc, p);
+    case 3:
+        return crcAfter<3>(crc, p);
+    case 4:
+        return crcAfter<4>(crc, p);
+    case 5:
+        return crcAfter<5>(crc, p);
+    case 6:
+        return crcAfter<6>(crc, p);
+    default:
+        return crcAfter<7>(crc, p);
+    }
+}
+
 } // namespace
 
 uint16_t kelvoCrc16(const char *bytes, size_t length)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(bytes);
-    const auto &t = crc16slices;
     uint16_t crc = 0;
     for (; length >= 8; length -= 8, p += 8)
-        crc = t[7][(crc >> 8) ^ p[0]] ^ t[6][(crc & 0xFF) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-              t[1][p[6]] ^ t[0][p[7]];
-    for (; length > 0; length--, p++)
-        crc = static_cast<uint16_t>((crc << 8) ^ crc16tab[uint8_t((crc >> 8) ^ *p)]);
-    return crc;
+        crc = crcAfter<8>(crc, p);
+    return length ? crcAfterTail(crc, p, length) : crc;
 }
 
 uint16_t kelvoClusterHashKey(const char *key, size_t length)
