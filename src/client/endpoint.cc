@@ -121,7 +121,7 @@ void kelvoEndpointGetKeys(zval *out, kelvoEndpoint *ep, uint32_t db)
     }
 }
 
-int kelvoAttachEndpoint(robj *ro)
+int kelvoAttachNewEndpoint(robj *ro)
 {
     kelvoAssert(ro != NULL && ro->link.ctx != NULL && ro->link.state >= KELVO_LINK_CONNECTED);
     kelvoLink &link = ro->link;

@@ -18,9 +18,11 @@
 /*
  * Gives the link its shared endpoint (found or created by its identity string) when the cache
  * is on and it has none: 0, also with the cache off; -1 when no epoch record or endpoint could
- * be had (a warning log, rate-limited for the record). No effect on a link that has one.
+ * be had (a warning log, rate-limited for the record). No effect on a link that has one: every
+ * cached read asks, so that answer costs no call.
  */
-int kelvoAttachEndpoint(robj *ro);
+int kelvoAttachNewEndpoint(robj *ro);
+inline int kelvoAttachEndpoint(robj *ro) { return ro->link.ep ? 0 : kelvoAttachNewEndpoint(ro); }
 /* Before a handshake: the endpoint and, for a tracking client, a cached database (a lease and a writer place). */
 void kelvoAttachLink(robj *ro);
 /* The link's endpoint, else the endpoint its identity names (inside its own read section), or null. */

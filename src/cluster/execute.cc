@@ -972,8 +972,10 @@ Outcome walkOne(Road &road, kelvoQuerySet *rqs, rrc *req, zend_long node, uint32
     return runOne(road, rqs, req, node, slot, out, first);
 }
 
+/* `askAtOnce` false: the caller asked the cache at once already (and had no hit to take). */
 Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCommandInfo *row,
-                const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj, int32_t knownSlot)
+                const kelvoClusterCommandEntry *route, zend_long node, kelvoClusterObject *cobj, int32_t knownSlot,
+                bool askAtOnce = true)
 {
     robj *tmpl = &cobj->tmpl;
     Road road{cobj, row, route, 0};
@@ -994,7 +996,7 @@ Outcome process(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelvoCom
     }
     uint32_t slot = route->callback ? 0 : knownSlot >= 0 ? uint32_t(knownSlot) : slotOf(cobj, route, row, rqs, req);
     Cached verdict;
-    bool asked = askedAtOnce(road, node, slot, rqs, return_value, &verdict);
+    bool asked = askAtOnce && askedAtOnce(road, node, slot, rqs, return_value, &verdict);
     return walkOne(road, rqs, req, node, slot, return_value, asked ? &verdict : nullptr);
 }
 
@@ -1007,11 +1009,12 @@ Outcome processCall(zval *return_value, kelvoQuerySet *rqs, rrc *req, const kelv
 {
     if (kelvoRefuseWhileReading(&cobj->tmpl))
         return Outcome::Failed;
+    if (slot < 0 || (route->flags & KELVO_CLUSTER_SPLIT))
+        return process(return_value, rqs, req, row, route, node, cobj, slot);
     Road road{cobj, row, route, 0};
     Cached verdict;
-    if (slot < 0 || (route->flags & KELVO_CLUSTER_SPLIT) ||
-        !askedAtOnce(road, node, uint32_t(slot), rqs, return_value, &verdict))
-        return process(return_value, rqs, req, row, route, node, cobj, slot);
+    if (!askedAtOnce(road, node, uint32_t(slot), rqs, return_value, &verdict))
+        return process(return_value, rqs, req, row, route, node, cobj, slot, false);
     return verdict == Cached::Hit ? Outcome::Hit
                                   : walkOne(road, rqs, req, node, uint32_t(slot), return_value, &verdict);
 }

@@ -93,6 +93,13 @@ bool kelvoCmdMayResend(int32_t cmd)
     return cmd >= 0 && cmd < REDIS_CMD_MAX && (kelvoCommandTable[cmd].flags & KELVO_CMD_RESEND);
 }
 
+const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
+{
+    /* The rows themselves are checked as the table is compiled (cmdrows.cc). */
+    kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX);
+    return &kelvoCommandTable[cmd];
+}
+
 int kelvoReconnect(robj *ro)
 {
     kelvoLink &link = ro->link;
@@ -461,8 +468,7 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
     kelvoQuerySet rqs;
     bool built;
     if (row->type == KELVO_CMDTYPE_CACHED) {
-        if (!ro->link.ep)
-            kelvoAttachEndpoint(ro);
+        kelvoAttachEndpoint(ro);
         kelvoQuerySetStart(&rqs, reqFlags, cmd);
         built = row->cached.queryFn(execute_data, return_value, &rqs, ro) == 0;
         if (built && answerFromCache(ro, row, &rqs, return_value)) {

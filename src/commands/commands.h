@@ -151,14 +151,8 @@ struct kelvoLink;
 struct redisInfo;
 struct kelvoRetryOptions;
 
-extern const kelvoCommandInfo kelvoCommandTable[REDIS_CMD_MAX];
-
-/* The row of command `cmd`; fatal on a bad id (the rows themselves are checked as the table is compiled). */
-inline const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
-{
-    kelvoAssert(cmd >= 0 && cmd < REDIS_CMD_MAX);
-    return &kelvoCommandTable[cmd];
-}
+/* The row of command `cmd`; fatal on a bad id or an incomplete row. */
+const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd);
 
 /* A uniform draw from lo..hi of the engine's Mersenne Twister: back-off's random source (kelvoBackoffRandFn). */
 uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi);
