@@ -402,8 +402,33 @@ int rebuildDB(rdb *set, uint32_t db)
     return 0;
 }
 
+/* The bit of `db` in the set's occupied words; only the database's lock holder changes it. */
+uint64_t *occupiedWord(rdb *set, uint32_t db) { return &set->occupied[db / 64]; }
+uint64_t occupiedBit(uint32_t db) { return uint64_t(1) << (db % 64); }
+
+/*
+ * Set before the holder changes anything: a holder that dies mid-change leaves it set. The words
+ * are shared by 64 databases, each bit changed under its own lock: hence the atomic or and and.
+ * No ordering of their own: a store's full barrier before it reads the key's ticket orders them.
+ */
+void markOccupied(rdb *set, uint32_t db)
+{
+    uint64_t *word = occupiedWord(set, db);
+    if (!(__atomic_load_n(word, __ATOMIC_RELAXED) & occupiedBit(db)))
+        __atomic_fetch_or(word, occupiedBit(db), __ATOMIC_RELAXED);
+}
+
+void clearOccupiedIfEmpty(rdb *set, uint32_t db)
+{
+    uint64_t *word = occupiedWord(set, db);
+    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & occupiedBit(db)) && kelvoCkRhsCount(&set->sets[db]) == 0)
+        __atomic_fetch_and(word, ~occupiedBit(db), __ATOMIC_RELAXED);
+}
+
 void unlockDB(rdb *set, uint32_t db)
 {
+    assertLocked(set, db);
+    clearOccupiedIfEmpty(set, db);
     kelvoRhsEndChange(&set->changes[db]);
     kelvoLockUnlock(&set->locks[db]);
 }
@@ -419,6 +444,7 @@ int lockDB(rdb *set, uint32_t db)
     if (taken < 0)
         return -1;
     kelvoRhsBeginChange(&set->changes[db]);
+    markOccupied(set, db);
     if (taken == KELVO_LOCK_INHERITED && rebuildDB(set, db) != 0) {
         kelvoSharedStateSetBroken();
         unlockDB(set, db);
@@ -436,10 +462,14 @@ kelvoCacheEntry *findLocked(rdb *set, uint32_t db, uint64_t hash, const kelvoKey
 
 /* --- cached database sets ----------------------------------------------------------------- */
 
-/* The set's records and arrays in one block: the record, entry sets, locks, visited marks. */
+/* Words of a bit per logical database. */
+size_t occupiedWords(uint32_t count) { return (size_t(count) + 63) / 64; }
+
+/* The set's records and arrays in one block: the record, entry sets, locks, change counts, occupied bits, visited marks. */
 size_t rdbBytes(uint32_t count)
 {
-    return sizeof(rdb) + count * (sizeof(kelvoCkRhs) + sizeof(kelvoLock) + sizeof(uint64_t)) + count;
+    return sizeof(rdb) + count * (sizeof(kelvoCkRhs) + sizeof(kelvoLock) + sizeof(uint64_t)) +
+           occupiedWords(count) * sizeof(uint64_t) + count;
 }
 
 void destroySets(rdb *set, uint32_t made)
@@ -470,7 +500,8 @@ rdb *rdbCreate(kelvoEndpoint *ep)
     set->sets = reinterpret_cast<kelvoCkRhs *>(block + sizeof(rdb));
     set->locks = reinterpret_cast<kelvoLock *>(block + sizeof(rdb) + count * sizeof(kelvoCkRhs));
     set->changes = reinterpret_cast<uint64_t *>(set->locks + count);
-    set->visited = reinterpret_cast<uint8_t *>(set->changes + count);
+    set->occupied = set->changes + count;
+    set->visited = reinterpret_cast<uint8_t *>(set->occupied + occupiedWords(count));
     for (uint32_t i = 0; i < count; i++) {
         if (kelvoLockInit(&set->locks[i], kelvoCfgVals.cache_lock) != 0 || !makeSet(&set->sets[i], SET_CAPACITY)) {
             if (set->locks[i].type != KELVO_LOCK_SPIN)

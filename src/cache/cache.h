@@ -78,6 +78,7 @@ struct rdb {
     rdb *next;           // next older set of the endpoint
     kelvoCkRhs *sets;    // one entry set per logical database
     uint64_t *changes;   // each entry set's change count (rhs_map.h), odd while its lock holder changes it
+    uint64_t *occupied;  // a bit per logical database that may hold entries (kelvoForEachWrittenDB)
     uint8_t *visited;    // eviction's scratch marks
     uint32_t flushes;    // endpoint flushes that reached it
     uint32_t last_flush; // seconds of the last of them
@@ -129,7 +130,14 @@ inline kelvoSetRange kelvoSetsOf(const kelvoEndpoint *ep) { return {kelvoConsume
  */
 inline bool kelvoSetWritten(const rdb *set) { return kelvoConsume(&set->writers) != 0; }
 
-/* Calls `fn(set, db)` for every logical database of every set of `ep` that has writers. */
+/*
+ * Calls `fn(set, db)` for every logical database of every set of `ep` that has writers and may
+ * hold entries. A database's bit is set by its lock holder before any change and cleared only by
+ * one that leaves it empty, so a bit found clear means the database held nothing when looked at,
+ * or is being filled by a store that has yet to pass its full barrier and read the key's ticket.
+ * A caller that drops a key has therefore made the drop visible by a full operation first (the
+ * ticket's raise): the store then either sees the ticket moved or set its bit before the look.
+ */
 template <typename Fn>
 void kelvoForEachWrittenDB(kelvoEndpoint *ep, Fn fn)
 {
@@ -137,8 +145,11 @@ void kelvoForEachWrittenDB(kelvoEndpoint *ep, Fn fn)
     for (rdb *set : kelvoSetsOf(ep)) {
         if (!kelvoSetWritten(set))
             continue;
-        for (uint32_t db = 0; db < databases; db++)
-            fn(set, db);
+        for (uint32_t base = 0; base < databases; base += 64) {
+            uint64_t bits = __atomic_load_n(&set->occupied[base / 64], __ATOMIC_RELAXED);
+            for (; bits; bits &= bits - 1)
+                fn(set, base + uint32_t(__builtin_ctzll(bits)));
+        }
     }
 }
 

@@ -24,6 +24,8 @@ unsigned kelvoEndpointRemoveKey(kelvoEndpoint *ep, const char *key, size_t lengt
 
 unsigned kelvoEndpointMarkKeyStale(kelvoEndpoint *ep, const char *key, size_t length)
 {
+    /* Raises no ticket: the full barrier stands in for it before the databases' bits are read. */
+    kelvoFullBarrier();
     unsigned marked = 0;
     kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) { marked += kelvoCacheMarkStale(set, db, key, length) > 0; });
     return marked;

@@ -38,7 +38,7 @@ struct rdb;
 /*
  * Removes the entry of `key` from every logical database of every set of
  * `ep` that has writers (retired through the epoch). Returns the entries
- * removed.
+ * removed. The key's ticket is raised first (kelvoForEachWrittenDB says why).
  */
 unsigned kelvoEndpointRemoveKey(kelvoEndpoint *ep, const char *key, size_t length);
 

@@ -305,4 +305,90 @@ TEST_F(Stress, AStaleMarkReachesAKeyOfASmallSetThatAnotherProcessKeepsChanging)
     kelvoCacheDetach(ep, set, lease, true);
 }
 
+/*
+ * A store into an empty database against a drop of its key, in rounds: the store puts its entry
+ * in, passes its full barrier and reads the key's ticket, as a reply's store does; the drop raises
+ * the ticket, then marks the key in the databases that may hold entries, as a write's drop does.
+ * When the store's ticket did not move, the drop came after its barrier and must have marked it.
+ */
+struct Race {
+    uint32_t go, dropped, stop;
+    uint64_t rounds, unseen;
+    uint32_t failures;
+};
+
+constexpr uint32_t RACE_DB = 66; // past the first word of the databases' bits
+
+struct RaceStress : Stress {
+    RaceStress() { settings.databases = 70; }
+};
+
+bool raceStorer(kelvoEndpoint *ep, rdb *set, uint16_t lease, Race *race)
+{
+    if (kelvoGlobalEpochInit() != 0)
+        return false;
+    const std::string key = "raced";
+    uint64_t hash = kelvoCacheHash(key.data(), key.size());
+    for (uint32_t round = 1; !__atomic_load_n(&race->stop, __ATOMIC_ACQUIRE); round++) {
+        uint32_t before = kelvoEndpointTicket(ep, hash);
+        __atomic_store_n(&race->go, round, __ATOMIC_RELEASE);
+        if (!CacheArena::store(set, RACE_DB, key, "value", lease))
+            return false;
+        kelvoFullBarrier();
+        bool unseen = kelvoEndpointTicket(ep, hash) == before;
+        while (__atomic_load_n(&race->dropped, __ATOMIC_ACQUIRE) != round)
+            if (__atomic_load_n(&race->stop, __ATOMIC_ACQUIRE))
+                return true;
+        if (unseen && CacheArena::lookup(ep, RACE_DB, key) != "(none)")
+            __atomic_add_fetch(&race->failures, 1, __ATOMIC_RELAXED);
+        race->unseen += unseen;
+        race->rounds++;
+        if (kelvoCacheRemove(set, RACE_DB, key.data(), key.size()) != 1)
+            return false;
+        kelvoGlobalEpochPoll();
+    }
+    return true;
+}
+
+bool raceDropper(kelvoEndpoint *ep, Race *race)
+{
+    if (kelvoGlobalEpochInit() != 0)
+        return false;
+    const std::string key = "raced";
+    uint64_t hash = kelvoCacheHash(key.data(), key.size());
+    for (uint32_t round = 1;; round++) {
+        while (__atomic_load_n(&race->go, __ATOMIC_ACQUIRE) != round)
+            if (__atomic_load_n(&race->stop, __ATOMIC_ACQUIRE))
+                return true;
+        kelvoEndpointTicketRaise(ep, hash);
+        kelvoGlobalEpochBegin();
+        kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) {
+            kelvoCacheMarkStaleShared(set, db, key.data(), key.size(), hash);
+        });
+        kelvoGlobalEpochEnd();
+        __atomic_store_n(&race->dropped, round, __ATOMIC_RELEASE);
+    }
+}
+
+TEST_F(RaceStress, ADropMarksAStoreIntoAnEmptyDatabaseUnlessTheStoreSawItsTicketMove)
+{
+    const std::string uri = "tcp://default@127.0.0.1:6379?cache=1&tracking=1";
+    ep = kelvoEndpointGetOrCreate(uri.data(), uri.size());
+    ASSERT_NE(ep, nullptr);
+    set = attach(ep, &lease);
+    auto *race = static_cast<Race *>(kelvoShCalloc(1, sizeof(Race)));
+    ASSERT_NE(race, nullptr);
+    pid_t dropper = forkChild([&] { return raceDropper(ep, race); });
+    pid_t storer = forkChild([&] { return raceStorer(ep, set, lease, race); });
+    sleep(2);
+    __atomic_store_n(&race->stop, 1, __ATOMIC_RELEASE);
+    EXPECT_EQ(waitChild(storer), 0);
+    EXPECT_EQ(waitChild(dropper), 0);
+    EXPECT_EQ(race->failures, 0u) << "of " << race->unseen << " stores that saw no drop, in " << race->rounds
+                                  << " rounds";
+    EXPECT_GT(race->rounds, 0u);
+    kelvoShFree(race);
+    kelvoCacheDetach(ep, set, lease, true);
+}
+
 } // namespace

@@ -147,6 +147,8 @@ TEST_F(ThreeSets, AWalkReachesEverySetNewestFirstAndTheWrittenWalkPassesEmptiedO
         for (uint16_t &lease : writersOfSet)
             attach(ep, &lease);
         made.push_back(setsOf(ep).front());
+        for (uint32_t db = 0; db < settings.databases; db++)
+            ASSERT_TRUE(store(made.back(), db, "k", "v", writersOfSet[0]));
     }
     EXPECT_EQ(setsOf(ep), (std::vector<rdb *>{made[2], made[1], made[0]}));
     for (uint16_t lease : leases[1])
@@ -159,6 +161,37 @@ TEST_F(ThreeSets, AWalkReachesEverySetNewestFirstAndTheWrittenWalkPassesEmptiedO
         for (uint32_t db = 0; db < settings.databases; db++)
             written.push_back({set, db});
     EXPECT_EQ(visited, written);
+}
+
+struct ManyDatabases : Cache {
+    ManyDatabases() { settings.databases = 70; }
+};
+
+/* The logical databases a drop of a key visits. */
+std::vector<uint32_t> writtenDBs(kelvoEndpoint *ep)
+{
+    std::vector<uint32_t> dbs;
+    kelvoForEachWrittenDB(ep, [&](rdb *, uint32_t db) { dbs.push_back(db); });
+    return dbs;
+}
+
+TEST_F(ManyDatabases, ADropVisitsOnlyTheDatabasesThatHoldEntries)
+{
+    uint16_t lease;
+    rdb *set = attach(ep, &lease);
+    EXPECT_TRUE(writtenDBs(ep).empty());
+    ASSERT_TRUE(store(set, 2, "k", "v", lease) && store(set, 66, "k", "v", lease) && store(set, 66, "j", "v", lease));
+    EXPECT_EQ(writtenDBs(ep), (std::vector<uint32_t>{2, 66}));
+    EXPECT_EQ(kelvoCacheRemove(set, 66, "k", 1), 1);
+    EXPECT_EQ(writtenDBs(ep), (std::vector<uint32_t>{2, 66})) << "one entry is left";
+    EXPECT_EQ(kelvoCacheRemove(set, 66, "j", 1), 1);
+    EXPECT_EQ(kelvoCacheRemove(set, 2, "k", 1), 1);
+    EXPECT_TRUE(writtenDBs(ep).empty());
+    ASSERT_TRUE(store(set, 69, "k", "v", lease));
+    EXPECT_EQ(kelvoCacheMarkStale(set, 69, "k", 1), 1);
+    EXPECT_EQ(writtenDBs(ep), (std::vector<uint32_t>{69})) << "a stale entry is still an entry";
+    ASSERT_EQ(kelvoDBFlush(set, 69), 0);
+    EXPECT_TRUE(writtenDBs(ep).empty());
 }
 
 struct ManySets : Cache {
