@@ -125,12 +125,33 @@ int hello(robj *ro)
         return -1;
     }
     ro->link.state = KELVO_LINK_READY;
-    ro->link.lastUse = kelvoNowMicros();
+    /* Reading the handshake's replies read what came before them: a poll now would find nothing. */
+    ro->link.lastUse = ro->link.lastPoll = kelvoNowMicros();
     return 0;
 }
 
+/* The handshake queued to go out with the first request: the link counts as ready meanwhile. */
+int queueHello(robj *ro)
+{
+    kelvoAttachLink(ro);
+    if (kelvoLinkHelloQueue(&ro->link, &ro->info, ro->opts.flags, kelvoLibName, ro, kelvoHelloErrorCb) != 0) {
+        return -1;
+    }
+    ro->link.state = KELVO_LINK_READY;
+    /* Nothing can come before the handshake's replies: the poll waits for its pace. */
+    ro->link.lastUse = ro->link.lastPoll = kelvoNowMicros();
+    return 0;
+}
+
+/* A new link of the object's own, for a first request that may ride with the handshake. */
+bool mayRide(const robj *ro, bool firstMayRide)
+{
+    return firstMayRide && !ro->link.persistent && ro->info.db == 0 &&
+           !(ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed));
+}
+
 /* Connect and handshake from a closed link; an I/O or EOF failure of the handshake gets one new connect. */
-int connectAndHello(robj *ro, uint32_t wanted, pid_t pid)
+int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool firstMayRide)
 {
     if (ro->link.state == KELVO_LINK_NONE) {
         if (kelvoLinkConnect(&ro->link, &ro->info, pid) != 0) {
@@ -143,6 +164,9 @@ int connectAndHello(robj *ro, uint32_t wanted, pid_t pid)
         return 0;
     }
     kelvoAssert(ro->link.state == KELVO_LINK_CONNECTED);
+    if (wanted == KELVO_LINK_READY && mayRide(ro, firstMayRide) && !redisOwesReplies(ro->link.ctx)) {
+        return queueHello(ro);
+    }
     if (hello(ro) == 0) {
         return 0;
     }
@@ -179,6 +203,7 @@ struct Sync {
     robj *ro;
     uint32_t wanted;
     bool quiet;
+    bool firstMayRide; /* the handshake of a new link may go out with the caller's request */
     bool batch; /* a transaction or pipeline lives on the link: when that goes, the batch fails with it */
     pid_t pid;
     uint64_t now;
@@ -447,6 +472,10 @@ SyncStep inherited(Sync &s)
 {
     robj *ro = s.ro;
     kelvoLink &link = ro->link;
+    /* A handshake queued for a request that never went (answered from the cache) is answered now. */
+    if (link.ctx && !link.ctx->err && link.pid == s.pid && kelvoLinkHelloSettle(&link) != 0 && s.quiet) {
+        zend_clear_exception();
+    }
     if (link.ctx && !link.ctx->err && owesStrayReplies(ro)) {
         kelvoLogNotice("%s:%d LINK - %llu replies owed to a request cut short, closing (fd: %d)", KELVO_LOG_SITE,
                        static_cast<unsigned long long>(link.ctx->owed), link.ctx->fd);
@@ -496,8 +525,12 @@ SyncStep connectLink(Sync &s)
 {
     robj *ro = s.ro;
     kelvoLink &link = ro->link;
-    if (connectAndHello(ro, s.wanted, s.pid) != 0) {
+    if (connectAndHello(ro, s.wanted, s.pid, s.firstMayRide) != 0) {
         return SyncStep::Fail;
+    }
+    if (kelvoLinkHelloQueued(&link)) {
+        /* Upkeep's requests would have to wait for the handshake: they wait for the next readying. */
+        return SyncStep::Periodic;
     }
     if (ro->listenerEndpoint && !(link.key && zend_string_equals(link.key, ro->listenerEndpoint))) {
         /* Listeners hear the server they were registered for, not another one. */
@@ -616,13 +649,13 @@ bool steady(robj *ro, uint32_t wanted)
 
 bool kelvoSyncSteady(robj *ro, uint32_t wanted) { return steady(ro, wanted); }
 
-int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet)
+int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet, bool firstMayRide)
 {
     if (steady(ro, wanted)) {
         return 0;
     }
     ro->steadyMs = 0;
-    Sync s{ro, wanted, quiet, false, 0, 0, 0, 0};
+    Sync s{ro, wanted, quiet, firstMayRide, false, 0, 0, 0, 0};
     SyncStep step = SyncStep::Settings;
     while (step != SyncStep::Ready && step != SyncStep::Refused) {
         step = takeSyncStep(step, s);

@@ -31,8 +31,13 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
 /*
  * Readies the object's link: at least `wanted` (KELVO_LINK_CONNECTED or KELVO_LINK_READY).
  * 0, or -1 after throwing (unless `quiet`, which clears any pending exception).
+ * `firstMayRide`: the request the caller sends next changes nothing on the server, so a new
+ * connection's handshake may go out with it in one write (kelvoLinkHelloQueue) instead of a
+ * round trip of its own; only a link of its own (not pooled) on database 0, outside batches and
+ * subscriptions. The read of the request's reply then fails when the handshake did; a readying
+ * before the request (a cached answer sent nothing) reads the handshake's replies first.
  */
-int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet);
+int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet, bool firstMayRide = false);
 
 /*
  * kelvoSyncObject's steady case alone: true when the link was ready with nothing to do but mark

@@ -490,6 +490,9 @@ Step redirect(Walk &w, zend_long target, bool ask)
     return Step::Route;
 }
 
+/* The command the walk carries: the request's once built, else the query's. */
+int32_t commandOf(const Walk &w) { return (w.req->flags & KELVO_INITIALIZED) ? w.req->cmd : w.rqs->cmd; }
+
 Step route(Walk &w)
 {
     kelvoClusterObject *cobj = w.road.cobj;
@@ -515,7 +518,8 @@ Step ready(Walk &w)
     kelvoClusterObject *cobj = w.road.cobj;
     robj *tmpl = &cobj->tmpl;
     robj *ro = w.node();
-    if (kelvoSyncObject(ro, KELVO_LINK_READY, true) != 0) {
+    bool mayRide = !w.asking && !(tmpl->mode & kelvoModeMulti) && kelvoChangesNothing(w.road.row, commandOf(w));
+    if (kelvoSyncObject(ro, KELVO_LINK_READY, true, mayRide) != 0) {
         if (tmpl->mode & kelvoModeMulti) {
             kelvoLinkThrowException(&ro->link);
             kelvoClusterAbortTransaction(cobj);
@@ -535,7 +539,9 @@ Step ready(Walk &w)
             w.steadyMs = 0;
         }
     }
-    return !w.asking && w.road.row->type == KELVO_CMDTYPE_CACHED ? Step::Cache : Step::Send;
+    /* A new link's handshake not yet answered: nothing is served before the server took the credentials. */
+    bool cached = w.road.row->type == KELVO_CMDTYPE_CACHED && !kelvoLinkHelloQueued(&w.node()->link);
+    return !w.asking && cached ? Step::Cache : Step::Send;
 }
 
 Step queue(Walk &w)
@@ -594,7 +600,10 @@ Step sendOnNode(Walk &w)
     if (sent != 0) {
         kelvoReplyFree(w.reply);
         w.reply = nullptr;
-        w.afterSend = true;
+        /* A refused handshake that went out with the request counts as a failed readying (quiet, as ready's). */
+        w.afterSend = !ro->link.queuedHello.refused;
+        if (!w.afterSend)
+            zend_clear_exception();
         return Step::NodeLost;
     }
     w.road.cobj->tmpl.link.lastUse = ro->link.lastUse = kelvoNowMicros();
@@ -650,7 +659,7 @@ Step answer(Walk &w)
 Step nodeLost(Walk &w)
 {
     kelvoClusterObject *cobj = w.road.cobj;
-    int32_t cmd = (w.req->flags & KELVO_INITIALIZED) ? w.req->cmd : w.rqs->cmd;
+    int32_t cmd = commandOf(w);
     bool mayResend = !w.afterSend || w.road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
     if (mayResend && readonly(w.road) && cobj->failover && failOver(w))
         return Step::Route;

@@ -93,6 +93,11 @@ bool kelvoCmdMayResend(int32_t cmd)
     return cmd >= 0 && cmd < REDIS_CMD_MAX && (kelvoCommandTable[cmd].flags & KELVO_CMD_RESEND);
 }
 
+bool kelvoChangesNothing(const kelvoCommandInfo *row, int32_t cmd)
+{
+    return row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
+}
+
 const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
 {
     /* The rows themselves are checked as the table is compiled (cmdrows.cc). */
@@ -175,7 +180,8 @@ int kelvoRespCmdSend(kelvoReply **out, kelvoLink *link, redisInfo *info, const k
             }
             kelvoLeaseInvalidate(link->lease);
         }
-        if (noRetry || (left && !resendable))
+        /* A refused handshake (one that went out with the request) is reported; trying again changes nothing. */
+        if (noRetry || (left && !resendable) || link->queuedHello.refused)
             return -1;
         previous = kelvoBackoff(&retry->backoff, previous, attempt);
         kelvoBackoffWait(previous);
@@ -436,8 +442,9 @@ bool finishCall(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvo
  * cached WRONGTYPE becomes the return value, or a value entry of the pipeline. */
 bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, zval *return_value)
 {
+    /* A new link's handshake not yet answered: nothing is served before the server took the credentials. */
     if (rqs->serverOnly || !ro->link.ep || (ro->mode & kelvoModeMulti) || !kelvoIsCacheEnabled(ro) ||
-        kelvoGlobalEpochInit() != 0)
+        kelvoLinkHelloQueued(&ro->link) || kelvoGlobalEpochInit() != 0)
         return false;
     /* Inside a subscribe callback, invalidations may wait on the socket behind the message. */
     if (ro->opts.flags & kelvoOptInSubscribeCallback)
@@ -460,10 +467,10 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
 {
     kelvoAssert(Z_TYPE_P(ZEND_THIS) == IS_OBJECT);
     robj *ro = kelvoGetObjectZVal(ZEND_THIS);
-    if (kelvoSyncObject(ro, KELVO_LINK_READY, false) != 0)
+    const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
+    if (kelvoSyncObject(ro, KELVO_LINK_READY, false, kelvoChangesNothing(row, cmd)) != 0)
         RETURN_FALSE;
     uint8_t reqFlags = (ro->opts.flags & kelvoOptWithMeta) ? KELVO_REQ_META : 0;
-    const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
     rrc req{};
     kelvoQuerySet rqs;
     bool built;

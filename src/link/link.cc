@@ -223,12 +223,6 @@ std::string clientName(const char *name, const char *user, pid_t pid)
     return out;
 }
 
-/* The handshake's commands and the reply type each must have (0: not checked). */
-struct HelloStep {
-    uint32_t expected;
-    bool isHello;
-};
-
 } // namespace
 
 int redisInfoGetUri(const redisInfo *info, char *buf, size_t size)
@@ -378,13 +372,14 @@ int kelvoLinkReconnect(kelvoLink *link, redisInfo *info)
     link->db = 0;
     link->state = KELVO_LINK_CONNECTED;
     link->serial = kelvoLinkNextSerial();
+    link->queuedHello = {};
     return 0;
 }
 
 namespace {
 
 /* The handshake's steps, appended to the link's output; false when appending failed. */
-bool appendHello(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, const char *name, HelloStep *steps,
+bool appendHello(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, const char *name, kelvoHelloStep *steps,
                  int *count, bool *tracking)
 {
     redisContext *c = link->ctx;
@@ -410,9 +405,12 @@ bool appendHello(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, c
     return appended;
 }
 
-/* Reads the handshake's replies (writing what is queued first): 0, or -1 after `onError`. */
-int readHello(kelvoLink *link, const HelloStep *steps, int count, bool tracking, void *target,
-              kelvoHelloErrorFn onError)
+/*
+ * Reads the handshake's replies (writing what is queued first): 0, or -1 after `onError`. The
+ * server's error text of a refused step goes to `why` when given (cut to its size).
+ */
+int readHello(kelvoLink *link, const kelvoHelloStep *steps, int count, bool tracking, void *target,
+              kelvoHelloErrorFn onError, char *why = nullptr, size_t whySize = 0)
 {
     bool failed = false;
     for (int i = 0; i < count; ++i) {
@@ -423,6 +421,8 @@ int readHello(kelvoLink *link, const HelloStep *steps, int count, bool tracking,
         }
         kelvoReply *reply = static_cast<kelvoReply *>(raw);
         if (!failed && steps[i].expected && reply->type != steps[i].expected) {
+            if (why && reply->type == KELVO_REPLY_ERROR)
+                snprintf(why, whySize, "%s", ZSTR_VAL(kelvoReplyZStr(reply)));
             onError(target, reply);
             failed = true;
         } else if (!failed && steps[i].isHello) {
@@ -434,13 +434,73 @@ int readHello(kelvoLink *link, const HelloStep *steps, int count, bool tracking,
     return failed ? -1 : 0;
 }
 
+/* Who hears of a queued handshake's refusal; a lost link is the failure of the read that met it. */
+struct Refusals {
+    void *target;
+    kelvoHelloErrorFn onError;
+};
+
+void reportRefusalOnly(void *arg, kelvoReply *reply)
+{
+    auto *to = static_cast<Refusals *>(arg);
+    if (reply)
+        to->onError(to->target, reply);
+}
+
+/* The context's prelude of a queued handshake: its replies read, the link told the outcome. */
+int settleQueuedHello(void *arg)
+{
+    kelvoLink *link = static_cast<kelvoLink *>(arg);
+    kelvoQueuedHello queued = link->queuedHello;
+    link->queuedHello.count = 0;
+    char why[sizeof link->ctx->errstr] = "The connection handshake was refused";
+    Refusals to{queued.target, queued.onError};
+    if (readHello(link, queued.steps, queued.count, queued.tracking, &to, reportRefusalOnly, why, sizeof why) == 0)
+        return 0;
+    if (!link->ctx->err) {
+        link->queuedHello.refused = 1;
+        redisSetError(link->ctx, REDIS_ERR_OTHER, why);
+    }
+    return -1;
+}
+
 } // namespace
+
+int kelvoLinkHelloQueue(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, const char *name, void *target,
+                        kelvoHelloErrorFn onError)
+{
+    kelvoAssert(info != NULL && link != NULL && link->ctx != NULL && link->ctx->err == 0 &&
+                !kelvoLinkHelloQueued(link) && !redisOwesReplies(link->ctx));
+    kelvoQueuedHello &queued = link->queuedHello;
+    int count;
+    bool tracking;
+    if (!appendHello(link, info, optionFlags, name, queued.steps, &count, &tracking)) {
+        onError(target, nullptr);
+        return -1;
+    }
+    queued.count = uint8_t(count);
+    queued.tracking = tracking;
+    queued.refused = 0;
+    queued.target = target;
+    queued.onError = onError;
+    link->ctx->prelude = {settleQueuedHello, link};
+    return 0;
+}
+
+int kelvoLinkHelloSettle(kelvoLink *link)
+{
+    if (!link->ctx || !kelvoLinkHelloQueued(link))
+        return 0;
+    kelvoAssert(link->ctx->prelude.arg == link);
+    link->ctx->prelude = {};
+    return settleQueuedHello(link);
+}
 
 int kelvoLinkHello(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, const char *name, void *target,
                    kelvoHelloErrorFn onError)
 {
     kelvoAssert(info != NULL && link != NULL && link->ctx != NULL && link->ctx->err == 0);
-    HelloStep steps[5];
+    kelvoHelloStep steps[5];
     int count;
     bool tracking;
     if (!appendHello(link, info, optionFlags, name, steps, &count, &tracking)) {
@@ -456,7 +516,7 @@ int kelvoLinkHelloWithRequest(kelvoLink *link, const redisInfo *info, uint32_t o
 {
     kelvoAssert(info != NULL && link != NULL && link->ctx != NULL && link->ctx->err == 0 && out != NULL);
     *out = nullptr;
-    HelloStep steps[5];
+    kelvoHelloStep steps[5];
     int count;
     bool tracking;
     if (!appendHello(link, info, optionFlags, name, steps, &count, &tracking) ||

@@ -80,6 +80,29 @@ struct redisInfo {
     uint8_t persistent;    /* 1: the link goes to the persistent pool on release */
 };
 
+/*
+ * Called by kelvoLinkHello with `target` and the first reply of an unexpected
+ * type, or with null when appending or reading failed. The reply is freed
+ * after the call returns.
+ */
+typedef void (*kelvoHelloErrorFn)(void *target, kelvoReply *reply);
+
+/* One command of the handshake and the reply type it must have (0: not checked). */
+struct kelvoHelloStep {
+    uint32_t expected;
+    bool isHello;
+};
+
+/* A handshake queued ahead of the link's first request (kelvoLinkHelloQueue). */
+struct kelvoQueuedHello {
+    kelvoHelloStep steps[5];
+    uint8_t count;    /* replies it waits for; 0: none queued */
+    uint8_t tracking; /* CLIENT TRACKING ON is among them */
+    uint8_t refused;  /* the server refused it: what failed behind it is not tried again */
+    void *target;
+    kelvoHelloErrorFn onError;
+};
+
 struct kelvoLink {
     redisContext *ctx;  /* null: no connection */
     ssl_ctx_st *sslCtx; /* owned TLS client context; null for plain links */
@@ -108,6 +131,7 @@ struct kelvoLink {
     uint64_t lastLook;  /* coarse milliseconds of the last look at the endpoint's server facts */
     uint64_t lastRead;  /* coarse milliseconds of the last read of the link while it was watched */
     uint64_t serial;    /* this process's number of the connection: a new connection, a new number */
+    kelvoQueuedHello queuedHello;
 };
 
 /* The hash of an information's password and TLS settings (seeded per process tree). */
@@ -166,13 +190,6 @@ ssl_ctx_st *kelvoTlsContextNew(const redisInfo *info, uint32_t *sslErr);
 int kelvoNegotiateTLS(const redisInfo *info, ssl_ctx_st *sslCtx, redisContext *c, kelvoLink *link);
 
 /*
- * Called by kelvoLinkHello with `target` and the first reply of an unexpected
- * type, or with null when appending or reading failed. The reply is freed
- * after the call returns.
- */
-typedef void (*kelvoHelloErrorFn)(void *target, kelvoReply *reply);
-
-/*
  * The handshake as one pipeline: "HELLO 3 AUTH <user> <pass> SETNAME
  * <name>@<user>:<pid>", "CLIENT SETINFO LIB-NAME kelvo", "CLIENT SETINFO
  * LIB-VER <version>", then "CLIENT TRACKING ON" when `optionFlags` has client
@@ -184,6 +201,24 @@ typedef void (*kelvoHelloErrorFn)(void *target, kelvoReply *reply);
  */
 int kelvoLinkHello(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, const char *name, void *target,
                    kelvoHelloErrorFn onError);
+
+/*
+ * The handshake of kelvoLinkHello queued on the link's output, to go out with the first request
+ * and be answered before it: the first read of a reply on the link (the context's prelude) reads
+ * the handshake's replies first, as kelvoLinkHello would, and fails when the handshake did;
+ * `onError` hears of a refusal only (a lost link is the failure of the read that met it).
+ * Fills nothing until then. Only for a first request that may run whatever the handshake
+ * answers, since a request behind a refused handshake still reaches the server. The link must
+ * stay at its address until the handshake is answered. 0, or -1 after `onError`.
+ */
+int kelvoLinkHelloQueue(kelvoLink *link, const redisInfo *info, uint32_t optionFlags, const char *name, void *target,
+                        kelvoHelloErrorFn onError);
+
+/* True while a queued handshake waits for its replies. */
+inline bool kelvoLinkHelloQueued(const kelvoLink *link) { return link->queuedHello.count != 0; }
+
+/* Reads the replies of a queued handshake now (none queued: 0). 0, or -1 as the context's prelude fails. */
+int kelvoLinkHelloSettle(kelvoLink *link);
 
 /*
  * The handshake with one ready request (RESP bytes) sent behind it in the same write, which saves

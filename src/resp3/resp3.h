@@ -194,6 +194,16 @@ extern redisContextFuncs redisContextSSLFuncs;
 
 typedef void(redisPushFn)(void *privdata, void *reply);
 
+/*
+ * Requests queued ahead of every other (a connection's handshake) whose replies the first read
+ * takes itself: `settle(arg)` reads them (the prelude is cleared before the call) and answers 0,
+ * or non-zero after setting the context's error, which then fails the read that met it.
+ */
+typedef struct redisPrelude {
+    int (*settle)(void *arg);
+    void *arg;
+} redisPrelude;
+
 /* Bytes appended but not yet written: data[pos, len). */
 struct redisOutputBuffer {
     char *data;
@@ -240,6 +250,7 @@ struct redisContext {
      * the user's first read would take another request's reply. */
     uint64_t owed;
     redisInputWatch watch;
+    redisPrelude prelude; /* settle is null: none */
 };
 
 /* Connect options. Timeouts are copied; NULL (or a caller's {0, 0}) means none. */

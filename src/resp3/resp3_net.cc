@@ -298,6 +298,7 @@ int redisReconnect(redisContext *c)
     /* A new connection owes nothing: what the old one owed is lost with it; nor is its socket watched. */
     c->owed = 0;
     c->watch = {};
+    c->prelude = {};
     redisReaderFree(c->reader);
     c->reader = redisReaderCreate();
     if (!c->reader) {
@@ -701,8 +702,28 @@ int nextReply(redisContext *c, void **reply)
 
 } // namespace
 
+namespace {
+
+/* Settles the prelude, if any: REDIS_OK, or REDIS_ERR with the context's error set. */
+int settlePrelude(redisContext *c)
+{
+    redisPrelude prelude = c->prelude;
+    if (!prelude.settle)
+        return REDIS_OK;
+    c->prelude = {};
+    if (prelude.settle(prelude.arg) == 0)
+        return REDIS_OK;
+    if (!c->err)
+        redisSetError(c, REDIS_ERR_OTHER, "The connection handshake failed");
+    return REDIS_ERR;
+}
+
+} // namespace
+
 int redisGetReply(redisContext *c, void **reply)
 {
+    if (settlePrelude(c) != REDIS_OK)
+        return REDIS_ERR;
     void *r = nullptr;
     if (nextReply(c, &r) != REDIS_OK)
         return REDIS_ERR;

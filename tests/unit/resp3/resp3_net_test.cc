@@ -263,6 +263,56 @@ TEST_F(Resp3Server, PipelinedRepliesComeBackInOrder)
     EXPECT_EQ(got, (std::vector<std::string>{"status:OK", "int:2", "str:2"}));
 }
 
+/* A prelude that reads `expected` replies and checks the first, as a queued handshake is read. */
+struct Prelude {
+    redisContext *c;
+    int expected;
+    std::vector<std::string> read;
+    int calls = 0;
+    static int settle(void *arg)
+    {
+        auto *p = static_cast<Prelude *>(arg);
+        p->calls++;
+        for (int i = 0; i < p->expected; i++) {
+            void *r = nullptr;
+            if (redisGetReply(p->c, &r) != REDIS_OK)
+                return -1;
+            p->read.push_back(text(Reply(static_cast<redisReply *>(r))));
+        }
+        if (p->read.front().rfind("err:", 0) == 0) {
+            redisSetError(p->c, REDIS_ERR_OTHER, "refused");
+            return -1;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Resp3Server, APreludeIsReadByTheFirstReadOnceAndItsFailureFailsThatRead)
+{
+    for (bool refuse : {false, true}) {
+        Context c = resp3();
+        Prelude prelude{c.get(), 2, {}};
+        redisAppendCommand(c.get(), refuse ? "NOSUCHCOMMAND" : "SET prelude %d", 1);
+        redisAppendCommand(c.get(), "INCR prelude");
+        c->prelude = {Prelude::settle, &prelude};
+        redisAppendCommand(c.get(), "GET prelude");
+        void *r = nullptr;
+        if (refuse) {
+            EXPECT_EQ(redisGetReply(c.get(), &r), REDIS_ERR);
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(c->err, REDIS_ERR_OTHER);
+            EXPECT_STREQ(c->errstr, "refused");
+        } else {
+            ASSERT_EQ(redisGetReply(c.get(), &r), REDIS_OK);
+            EXPECT_EQ(text(Reply(static_cast<redisReply *>(r))), "str:2") << "the request behind the prelude";
+            EXPECT_EQ(prelude.read, (std::vector<std::string>{"status:OK", "int:2"}));
+            EXPECT_EQ(text(command(c.get(), "GET prelude")), "str:2") << "read once";
+        }
+        EXPECT_EQ(prelude.calls, 1);
+        EXPECT_EQ(c->prelude.settle, nullptr);
+    }
+}
+
 TEST_F(Resp3Server, ServerCloseIsEndOfFile)
 {
     Context c = resp3();
