@@ -20,7 +20,6 @@ _Static_assert(sizeof(ck_epoch_entry_t) == sizeof(kelvoEpochEntry) &&
                    offsetof(ck_epoch_entry_t, function) == offsetof(kelvoEpochEntry, function) &&
                    offsetof(ck_epoch_entry_t, stack_entry) == offsetof(kelvoEpochEntry, next),
                "epoch entry layout");
-_Static_assert(sizeof(ck_epoch_section_t) == sizeof(kelvoCkSection), "section layout");
 _Static_assert(sizeof(struct ck_malloc) == sizeof(kelvoCkAllocator) &&
                    offsetof(struct ck_malloc, malloc) == offsetof(kelvoCkAllocator, malloc) &&
                    offsetof(struct ck_malloc, realloc) == offsetof(kelvoCkAllocator, realloc) &&
@@ -91,15 +90,9 @@ unsigned kelvoCkEpochFreeRecords(const kelvoCkEpoch *epoch)
     return ck_pr_load_uint(&((const ck_epoch_t *)epoch)->n_free);
 }
 
-void kelvoCkEpochBegin(kelvoEpochRecord *record, kelvoCkSection *section)
-{
-    ck_epoch_begin(R(record), (ck_epoch_section_t *)section);
-}
+void kelvoCkEpochBegin(kelvoEpochRecord *record) { ck_epoch_begin(R(record), NULL); }
 
-void kelvoCkEpochEnd(kelvoEpochRecord *record, kelvoCkSection *section)
-{
-    ck_epoch_end(R(record), (ck_epoch_section_t *)section);
-}
+void kelvoCkEpochEnd(kelvoEpochRecord *record) { ck_epoch_end(R(record), NULL); }
 
 bool kelvoCkEpochActive(const kelvoEpochRecord *record)
 {

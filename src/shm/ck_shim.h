@@ -37,10 +37,6 @@ typedef struct kelvoCkRhs {
     unsigned char opaque[KELVO_CK_RHS_SIZE];
 } __attribute__((aligned(8))) kelvoCkRhs;
 
-typedef struct kelvoCkSection {
-    unsigned int bucket;
-} kelvoCkSection;
-
 /* An epoch record; the id of the process that holds it rides in the record's tail padding. */
 typedef struct kelvoEpochRecord {
     unsigned char record[KELVO_CK_RECORD_SIZE];
@@ -71,8 +67,13 @@ uint32_t kelvoCkEpochOwner(const kelvoEpochRecord *record);
 /* Free records waiting for reuse. */
 unsigned kelvoCkEpochFreeRecords(const kelvoCkEpoch *epoch);
 
-void kelvoCkEpochBegin(kelvoEpochRecord *record, kelvoCkSection *section);
-void kelvoCkEpochEnd(kelvoEpochRecord *record, kelvoCkSection *section);
+/*
+ * A read section of the record. Sections never nest (the caller checks), so none keeps the
+ * library's per-section references: the record's own epoch, taken as it begins, is what a poll
+ * waits for.
+ */
+void kelvoCkEpochBegin(kelvoEpochRecord *record);
+void kelvoCkEpochEnd(kelvoEpochRecord *record);
 /* True while the record is inside a read section. */
 bool kelvoCkEpochActive(const kelvoEpochRecord *record);
 

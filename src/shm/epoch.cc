@@ -31,7 +31,7 @@ int kelvoGlobalEpochTakeRecord(void)
     bool blocked = kelvoBlockTermSignals(&old) == 0;
     kelvoEpochRecord *rec = takeRecord(kelvoCache(), pid);
     if (rec) {
-        kelvoReader = {rec, {0}, 0, pid};
+        kelvoReader = {rec, 0, pid};
     } else {
         kelvoShLog(KELVO_LL_WARNING, "EPOCH[register]: ERR None available and OOM");
     }
@@ -49,14 +49,14 @@ void kelvoGlobalEpochBegin(void)
 {
     assertReader(0);
     kelvoDeferSignals();
-    kelvoCkEpochBegin(kelvoReader.rec, &kelvoReader.section);
+    kelvoCkEpochBegin(kelvoReader.rec);
     kelvoReader.active = 1;
 }
 
 void kelvoGlobalEpochEnd(void)
 {
     assertReader(1);
-    kelvoCkEpochEnd(kelvoReader.rec, &kelvoReader.section);
+    kelvoCkEpochEnd(kelvoReader.rec);
     kelvoReader.active = 0;
     kelvoUndeferSignals();
 }

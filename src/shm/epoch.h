@@ -30,7 +30,6 @@
 /* This process's epoch reader. */
 struct kelvoEpochReader {
     kelvoEpochRecord *rec;  // the record, or null
-    kelvoCkSection section; // the open section
     uint32_t active;        // 1 inside a read section
     uint32_t pid;           // the process the record was taken for
 };
