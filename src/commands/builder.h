@@ -37,11 +37,25 @@ void kelvoWarn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /* -- arguments ----------------------------------------------------------------------------------- */
 
-/* 1 when `s` is `word` (upper case) in any letter case. */
+/* The ASCII upper case of a byte; every other byte as it is (whatever the locale). */
+constexpr char kelvoAsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+
+/*
+ * 1 when `s` is `word` (upper case) in any letter case. Compared in place: option names are
+ * matched against one word after another, and a call to the C library's compare per word
+ * costs more than the words.
+ */
 template <size_t N>
 inline bool kelvoIsWord(const zend_string *s, const char (&word)[N])
 {
-    return ZSTR_LEN(s) == N - 1 && strncasecmp(ZSTR_VAL(s), word, N - 1) == 0;
+    if (ZSTR_LEN(s) != N - 1)
+        return false;
+    const char *text = ZSTR_VAL(s);
+    for (size_t i = 0; i < N - 1; i++) {
+        if (kelvoAsciiUpper(text[i]) != word[i])
+            return false;
+    }
+    return true;
 }
 
 /* key [options]: the key and an optional options array (null when absent or null); 0, or -1

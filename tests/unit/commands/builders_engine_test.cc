@@ -7,6 +7,7 @@
 // also framed as its header says and parsed by the harness's server as one command (inside MULTI
 // ... DISCARD, so nothing runs or blocks), the PING after it answering for itself.
 #include "commands/admin.h"
+#include "commands/builder.h"
 #include "commands/strings.h"
 #include "runtime/kelvo.h"
 #include "support/command_engine.h"
@@ -1459,3 +1460,26 @@ TEST(BuildersWatch, InsideMultiThrowsAndKeepsAQueuedPipeline)
 }
 
 } // namespace
+
+/* An option name is its word in any ASCII letter case; neighbours of a letter by case bit are not. */
+TEST(BuildersWords, AnOptionNameMatchesItsWordInAnyLetterCaseAndNothingElse)
+{
+    struct Case {
+        const char *text;
+        bool matches;
+    };
+    const Case cases[] = {{"WITHSCORES", true}, {"withscores", true}, {"WithScores", true}, {"WITHSCORE", false},
+                          {"WITHSCORESS", false}, {"WITHSCOREZ", false}, {"", false}};
+    for (const Case &c : cases) {
+        zend_string *s = zend_string_init(c.text, strlen(c.text), 0);
+        EXPECT_EQ(kelvoIsWord(s, "WITHSCORES"), c.matches) << c.text;
+        zend_string_release(s);
+    }
+    /* '@' and '`' differ by the case bit alone, as '[' and '{' do: neither is a letter. */
+    const Case signs[] = {{"A@B", true}, {"a@b", true}, {"A`B", false}, {"A[B", false}, {"A{B", false}};
+    for (const Case &c : signs) {
+        zend_string *s = zend_string_init(c.text, strlen(c.text), 0);
+        EXPECT_EQ(kelvoIsWord(s, "A@B"), c.matches) << c.text;
+        zend_string_release(s);
+    }
+}
