@@ -518,7 +518,9 @@ Step ready(Walk &w)
     kelvoClusterObject *cobj = w.road.cobj;
     robj *tmpl = &cobj->tmpl;
     robj *ro = w.node();
-    bool mayRide = !w.asking && !(tmpl->mode & kelvoModeMulti) && kelvoChangesNothing(w.road.row, commandOf(w));
+    /* The request's own command decides, as for a resend: a raw request carries the command it names. */
+    bool changesNothing = w.road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(commandOf(w));
+    bool mayRide = !w.asking && !(tmpl->mode & kelvoModeMulti) && changesNothing;
     if (kelvoSyncObject(ro, KELVO_LINK_READY, true, mayRide) != 0) {
         if (tmpl->mode & kelvoModeMulti) {
             kelvoLinkThrowException(&ro->link);

@@ -93,11 +93,6 @@ bool kelvoCmdMayResend(int32_t cmd)
     return cmd >= 0 && cmd < REDIS_CMD_MAX && (kelvoCommandTable[cmd].flags & KELVO_CMD_RESEND);
 }
 
-bool kelvoChangesNothing(const kelvoCommandInfo *row, int32_t cmd)
-{
-    return row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
-}
-
 const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd)
 {
     /* The rows themselves are checked as the table is compiled (cmdrows.cc). */
@@ -468,7 +463,7 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
     kelvoAssert(Z_TYPE_P(ZEND_THIS) == IS_OBJECT);
     robj *ro = kelvoGetObjectZVal(ZEND_THIS);
     const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
-    if (kelvoSyncObject(ro, KELVO_LINK_READY, false, kelvoChangesNothing(row, cmd)) != 0)
+    if (kelvoSyncObject(ro, KELVO_LINK_READY, false, kelvoChangesNothing(row)) != 0)
         RETURN_FALSE;
     uint8_t reqFlags = (ro->opts.flags & kelvoOptWithMeta) ? KELVO_REQ_META : 0;
     rrc req{};

@@ -159,8 +159,11 @@ uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi);
 
 /* Whether a request of `cmd` may be sent again after it may have reached the server: reads only. */
 bool kelvoCmdMayResend(int32_t cmd);
-/* The command of `row` (id `cmd`) changes nothing on the server: a cached read, or one marked resendable. */
-bool kelvoChangesNothing(const kelvoCommandInfo *row, int32_t cmd);
+/* The command of `row` changes nothing on the server: a cached read, or one marked resendable. */
+inline bool kelvoChangesNothing(const kelvoCommandInfo *row)
+{
+    return row->type == KELVO_CMDTYPE_CACHED || (row->flags & KELVO_CMD_RESEND);
+}
 
 /*
  * Sends the request on a ready link and reads one reply into *out: 0, or -1 with the link's
