@@ -204,7 +204,7 @@ struct Sync {
     uint32_t wanted;
     bool quiet;
     bool firstMayRide; /* the handshake of a new link may go out with the caller's request */
-    bool batch; /* a transaction or pipeline lives on the link: when that goes, the batch fails with it */
+    bool batch;        /* a transaction or pipeline lives on the link: when that goes, the batch fails with it */
     pid_t pid;
     uint64_t now;
     int attempt; /* reconnects so far */

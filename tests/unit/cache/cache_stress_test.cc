@@ -362,9 +362,8 @@ bool raceDropper(kelvoEndpoint *ep, Race *race)
                 return true;
         kelvoEndpointTicketRaise(ep, hash);
         kelvoGlobalEpochBegin();
-        kelvoForEachWrittenDB(ep, [&](rdb *set, uint32_t db) {
-            kelvoCacheMarkStaleShared(set, db, key.data(), key.size(), hash);
-        });
+        kelvoForEachWrittenDB(
+            ep, [&](rdb *set, uint32_t db) { kelvoCacheMarkStaleShared(set, db, key.data(), key.size(), hash); });
         kelvoGlobalEpochEnd();
         __atomic_store_n(&race->dropped, round, __ATOMIC_RELEASE);
     }

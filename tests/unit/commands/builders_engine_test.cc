@@ -1468,7 +1468,7 @@ TEST(BuildersWords, AnOptionNameMatchesItsWordInAnyLetterCaseAndNothingElse)
         const char *text;
         bool matches;
     };
-    const Case cases[] = {{"WITHSCORES", true}, {"withscores", true}, {"WithScores", true}, {"WITHSCORE", false},
+    const Case cases[] = {{"WITHSCORES", true},   {"withscores", true},  {"WithScores", true}, {"WITHSCORE", false},
                           {"WITHSCORESS", false}, {"WITHSCOREZ", false}, {"", false}};
     for (const Case &c : cases) {
         zend_string *s = zend_string_init(c.text, strlen(c.text), 0);
