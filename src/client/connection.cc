@@ -118,27 +118,21 @@ void kelvoClaimLink(robj *ro)
 
 namespace {
 
-int hello(robj *ro)
-{
-    kelvoAttachLink(ro);
-    if (kelvoLinkHello(&ro->link, &ro->info, ro->opts.flags, kelvoLibName, ro, kelvoHelloErrorCb) != 0) {
-        return -1;
-    }
-    ro->link.state = KELVO_LINK_READY;
-    /* Reading the handshake's replies read what came before them: a poll now would find nothing. */
-    ro->link.lastUse = ro->link.lastPoll = kelvoNowMicros();
-    return 0;
-}
+enum class Handshake { Now, WithFirstRequest };
 
-/* The handshake queued to go out with the first request: the link counts as ready meanwhile. */
-int queueHello(robj *ro)
+/*
+ * The handshake, read now or queued to go out with the first request (the link counts as ready
+ * meanwhile). Either way no poll is due at once: reading the handshake's replies read what came
+ * before them, and nothing can come before a queued handshake's.
+ */
+int hello(robj *ro, Handshake when = Handshake::Now)
 {
     kelvoAttachLink(ro);
-    if (kelvoLinkHelloQueue(&ro->link, &ro->info, ro->opts.flags, kelvoLibName, ro, kelvoHelloErrorCb) != 0) {
+    auto handshake = when == Handshake::Now ? kelvoLinkHello : kelvoLinkHelloQueue;
+    if (handshake(&ro->link, &ro->info, ro->opts.flags, kelvoLibName, ro, kelvoHelloErrorCb) != 0) {
         return -1;
     }
     ro->link.state = KELVO_LINK_READY;
-    /* Nothing can come before the handshake's replies: the poll waits for its pace. */
     ro->link.lastUse = ro->link.lastPoll = kelvoNowMicros();
     return 0;
 }
@@ -165,7 +159,7 @@ int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool firstMayRide)
     }
     kelvoAssert(ro->link.state == KELVO_LINK_CONNECTED);
     if (wanted == KELVO_LINK_READY && mayRide(ro, firstMayRide) && !redisOwesReplies(ro->link.ctx)) {
-        return queueHello(ro);
+        return hello(ro, Handshake::WithFirstRequest);
     }
     if (hello(ro) == 0) {
         return 0;
