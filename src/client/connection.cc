@@ -522,13 +522,13 @@ SyncStep connectLink(Sync &s)
     if (connectAndHello(ro, s.wanted, s.pid, s.firstMayRide) != 0) {
         return SyncStep::Fail;
     }
-    if (kelvoLinkHelloQueued(&link)) {
-        /* Upkeep's requests would have to wait for the handshake: they wait for the next readying. */
-        return SyncStep::Periodic;
-    }
     if (ro->listenerEndpoint && !(link.key && zend_string_equals(link.key, ro->listenerEndpoint))) {
         /* Listeners hear the server they were registered for, not another one. */
         kelvoListenersDrop(ro);
+    }
+    if (kelvoLinkHelloQueued(&link)) {
+        /* Upkeep's requests would have to wait for the handshake: they wait for the next readying. */
+        return SyncStep::Periodic;
     }
     return link.state < KELVO_LINK_READY ? SyncStep::Periodic : SyncStep::Upkeep;
 }

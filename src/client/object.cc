@@ -55,11 +55,6 @@ const kelvoOptions kelvoDefaultOptions = {
 
 namespace {
 
-robj *recordOf(zend_object *object)
-{
-    return reinterpret_cast<robj *>(reinterpret_cast<char *>(object) - offsetof(robj, std));
-}
-
 void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void warn(const char *format, ...)
 {
@@ -444,12 +439,6 @@ void kelvoCountBytesSent(void *owner, uint64_t bytes)
     KELVO_G(stats)[statBytesSent] += bytes;
 }
 
-robj *kelvoGetObjectZObj(zend_object *object)
-{
-    kelvoAssert(object != nullptr);
-    return recordOf(object);
-}
-
 bool kelvoRequireSharedCache(void)
 {
     if (kelvoCacheUsable())
@@ -459,12 +448,6 @@ bool kelvoRequireSharedCache(void)
     else
         php_error_docref(nullptr, E_WARNING, "Method requires Kelvo's in-memory cache be enabled");
     return false;
-}
-
-robj *kelvoGetObjectZVal(zval *value)
-{
-    kelvoAssert(value != nullptr);
-    return recordOf(Z_OBJ_P(value));
 }
 
 struct timeval kelvoDoubleToTimeval(double seconds)
@@ -575,7 +558,7 @@ void kelvoObjectDtor(zend_object *object)
 {
     /* A user subclass's __destruct runs first, while the object is still whole. */
     zend_objects_destroy_object(object);
-    robj *ro = recordOf(object);
+    robj *ro = kelvoGetObjectZObj(object);
     /* The subscriptions are left on the link before their tables go: releasing reads them. */
     if (ro->mode & kelvoModeSubscribed) {
         kelvoLinkReleaseRObj(ro, 0);
@@ -588,19 +571,19 @@ void kelvoObjectDtor(zend_object *object)
 
 void kelvoObjectFree(zend_object *object)
 {
-    kelvoReleaseRObj(recordOf(object));
+    kelvoReleaseRObj(kelvoGetObjectZObj(object));
     zend_object_std_dtor(object);
 }
 
 zend_object *kelvoObjectClone(zend_object *object)
 {
-    robj *src = recordOf(object);
+    robj *src = kelvoGetObjectZObj(object);
     zend_object *copy = kelvoObjectCtor(object->ce);
     if (src->mode & (kelvoModeMulti | kelvoModePipeline)) {
         kelvoThrowException(KELVO_ERR_OTHER, "Cannot clone kelvo object in a pipeline/multi");
         return copy;
     }
-    robj *dst = recordOf(copy);
+    robj *dst = kelvoGetObjectZObj(copy);
     kelvoOptions &to = dst->opts;
     const kelvoOptions &from = src->opts;
     to.prefix = from.prefix ? zend_string_copy(from.prefix) : nullptr;

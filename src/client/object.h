@@ -145,9 +145,18 @@ struct robj {
 /* True when the shared cache is on, else false after the E_WARNING of the methods that need it. */
 bool kelvoRequireSharedCache(void);
 
-/* The record of an engine object or of the object a method was called on (fatal on null). */
-robj *kelvoGetObjectZObj(zend_object *object);
-robj *kelvoGetObjectZVal(zval *value);
+/* The record of an engine object or of the object a method was called on (fatal on null). Inline: every call starts here. */
+inline robj *kelvoGetObjectZObj(zend_object *object)
+{
+    kelvoAssert(object != nullptr);
+    return reinterpret_cast<robj *>(reinterpret_cast<char *>(object) - offsetof(robj, std));
+}
+
+inline robj *kelvoGetObjectZVal(zval *value)
+{
+    kelvoAssert(value != nullptr);
+    return kelvoGetObjectZObj(Z_OBJ_P(value));
+}
 
 extern const kelvoOptions kelvoDefaultOptions;
 extern zend_object_handlers kelvo_object_handlers;

@@ -700,10 +700,6 @@ int nextReply(redisContext *c, void **reply)
     }
 }
 
-} // namespace
-
-namespace {
-
 /* Settles the prelude, if any: REDIS_OK, or REDIS_ERR with the context's error set. */
 int settlePrelude(redisContext *c)
 {
