@@ -8,6 +8,8 @@
 #include "shm/shared.h"
 #include "shm/shmalloc.h"
 
+/* Every get and set hashes its key: the library's hash compiled in here, as in the cache. */
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <algorithm>
