@@ -775,6 +775,9 @@ int indexQueryBuilder(zend_execute_data *execute_data, rrc *req, robj *obj, Read
     Options o;
     if (options && kelvoFtEachOption(options, [&o, read](zend_string *n, zval *v) { return read(&o, n, v); }))
         return -1;
+    /* A few words an option, each under twenty bytes: grown once here instead of word by word. */
+    uint64_t words = 2 + 4 * uint64_t(options ? zend_hash_num_elements(options) : 0);
+    kelvoRespCmdReserve(req, words, 20 * words + ZSTR_LEN(index) + ZSTR_LEN(query));
     kelvoCatKey(req, obj, index);
     kelvoRespCmdCatZStr(req, query);
     return cat(o) ? 0 : -1;
