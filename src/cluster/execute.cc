@@ -490,8 +490,16 @@ Step redirect(Walk &w, zend_long target, bool ask)
     return Step::Route;
 }
 
-/* The command the walk carries: the request's once built, else the query's. */
-int32_t commandOf(const Walk &w) { return (w.req->flags & KELVO_INITIALIZED) ? w.req->cmd : w.rqs->cmd; }
+/*
+ * The walk's command changes nothing on the server: a cached read, or a request whose own command
+ * (the request's once built, else the query's: a raw request carries the command it names) is
+ * marked resendable.
+ */
+bool changesNothing(const Walk &w)
+{
+    int32_t cmd = (w.req->flags & KELVO_INITIALIZED) ? w.req->cmd : w.rqs->cmd;
+    return w.road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
+}
 
 Step route(Walk &w)
 {
@@ -518,9 +526,7 @@ Step ready(Walk &w)
     kelvoClusterObject *cobj = w.road.cobj;
     robj *tmpl = &cobj->tmpl;
     robj *ro = w.node();
-    /* The request's own command decides, as for a resend: a raw request carries the command it names. */
-    bool changesNothing = w.road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(commandOf(w));
-    bool mayRide = !w.asking && !(tmpl->mode & kelvoModeMulti) && changesNothing;
+    bool mayRide = !w.asking && !(tmpl->mode & kelvoModeMulti) && changesNothing(w);
     if (kelvoSyncObject(ro, KELVO_LINK_READY, true, mayRide) != 0) {
         if (tmpl->mode & kelvoModeMulti) {
             kelvoLinkThrowException(&ro->link);
@@ -661,8 +667,7 @@ Step answer(Walk &w)
 Step nodeLost(Walk &w)
 {
     kelvoClusterObject *cobj = w.road.cobj;
-    int32_t cmd = commandOf(w);
-    bool mayResend = !w.afterSend || w.road.row->type == KELVO_CMDTYPE_CACHED || kelvoCmdMayResend(cmd);
+    bool mayResend = !w.afterSend || changesNothing(w);
     if (mayResend && readonly(w.road) && cobj->failover && failOver(w))
         return Step::Route;
     if (!directed(w.road) && !(cobj->tmpl.mode & kelvoModeMulti)) {
