@@ -289,13 +289,14 @@ bool installHandler(void)
     return true;
 }
 
-bool setFlags(int fd, int set, int clear)
+/*
+ * A link's socket carries no status flag but these two (it is opened blocking, never in append or
+ * direct mode): the signal-driven mode is set with or without non-blocking reads in one call,
+ * without reading the flags first.
+ */
+bool setSignalDriven(int fd, bool nonBlocking)
 {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0)
-        return false;
-    int wanted = (flags | set) & ~clear;
-    return wanted == flags || fcntl(fd, F_SETFL, wanted) == 0;
+    return fcntl(fd, F_SETFL, O_ASYNC | (nonBlocking ? O_NONBLOCK : 0)) == 0;
 }
 
 void warnFcntl(const char *op, int fd)
@@ -331,7 +332,9 @@ void disarmOne(kelvoPLink *p)
     c->watch.quiet = 0;
     /* Seen before the drain below: what comes after it raises the count again. */
     kelvoWatchSettle(c);
-    if (!setFlags(c->fd, 0, O_NONBLOCK)) {
+    if (setSignalDriven(c->fd, false)) {
+        p->disarmed = 1;
+    } else {
         warnFcntl("F_SETFL", c->fd);
         kelvoSetRedisErrorFromErrno(c);
     }
@@ -382,7 +385,8 @@ void kelvoPLinkArm(kelvoPLink *p)
         return;
     int fd = p->ctx->fd;
     const char *failed = kelvoWatchOwn(p->ctx, kelvoGetPid());
-    if (!failed && !setFlags(fd, O_ASYNC | O_NONBLOCK, 0))
+    p->disarmed = 0;
+    if (!failed && !setSignalDriven(fd, true))
         failed = "F_SETFL";
     if (failed) {
         warnFcntl(failed, fd);

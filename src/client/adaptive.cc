@@ -112,16 +112,23 @@ void setStatus(AdaptiveCache *ac, kelvoCms *cms)
     zend_update_property_string(kelvo_adaptivecache_ce, &ac->std, ZEND_STRL("status"), cms ? "active" : "inactive");
 }
 
+zend_string *propertyName;
+
+/* The client class's declared `adaptiveCache`, or null (a subclass may have made it static). */
+zend_property_info *propertyOf(robj *ro)
+{
+    zend_property_info *prop = zend_get_property_info(ro->std.ce, propertyName, 1);
+    return !prop || prop == ZEND_WRONG_PROPERTY_INFO || (prop->flags & ZEND_ACC_STATIC) ? nullptr : prop;
+}
+
 /* The AdaptiveCache object a client holds, or null (a subclass may have unset or replaced it). */
 AdaptiveCache *objectOf(robj *ro)
 {
     /* Records without an engine object (cluster nodes, session shards) have no property. */
     if (!ro->std.handlers || !kelvo_adaptivecache_ce)
         return nullptr;
-    zend_string *name = zend_string_init("adaptiveCache", sizeof("adaptiveCache") - 1, 0);
-    zend_property_info *prop = zend_get_property_info(ro->std.ce, name, 1);
-    zend_string_release(name);
-    if (!prop || prop == ZEND_WRONG_PROPERTY_INFO || (prop->flags & ZEND_ACC_STATIC))
+    zend_property_info *prop = propertyOf(ro);
+    if (!prop)
         return nullptr;
     zval *slot = OBJ_PROP(&ro->std, prop->offset);
     ZVAL_DEREF(slot);
@@ -292,6 +299,7 @@ void appendCompressor(Appended *state, const char *name)
 
 void kelvoAdaptiveCacheRegister(void)
 {
+    propertyName = zend_string_init_interned("adaptiveCache", sizeof("adaptiveCache") - 1, 1);
     kelvo_adaptivecache_ce = register_class_Kelvo_AdaptiveCache();
     kelvo_adaptivecache_ce->create_object = createObject;
     memcpy(&adaptiveHandlers, &std_object_handlers, sizeof adaptiveHandlers);
@@ -319,10 +327,8 @@ void kelvoAdaptiveCacheAttachObject(robj *ro)
     /* Records without an engine object (cluster nodes, session shards) have no property. */
     if (!kelvo_adaptivecache_ce || !ro->std.handlers)
         return;
-    zend_string *name = zend_string_init("adaptiveCache", sizeof("adaptiveCache") - 1, 0);
-    zend_property_info *prop = zend_get_property_info(ro->std.ce, name, 1);
-    zend_string_release(name);
-    if (!prop || prop == ZEND_WRONG_PROPERTY_INFO || (prop->flags & ZEND_ACC_STATIC))
+    zend_property_info *prop = propertyOf(ro);
+    if (!prop)
         return;
     zval object;
     object_init_ex(&object, kelvo_adaptivecache_ce);
@@ -346,7 +352,17 @@ void kelvoAdaptiveCacheUpdate(robj *ro)
 
 void kelvoAdaptiveCacheUnbind(robj *ro)
 {
-    if (AdaptiveCache *ac = objectOf(ro))
+    AdaptiveCache *ac = objectOf(ro);
+    if (!ac)
+        return;
+    /* Held by a client that is being freed and by nothing else, it goes with the client: nobody can
+     * read its status any more, so it is not written (once a request for every pooled client). */
+    zend_property_info *prop = propertyOf(ro);
+    bool goesWithClient = (OBJ_FLAGS(&ro->std) & IS_OBJ_FREE_CALLED) &&
+                          Z_TYPE_P(OBJ_PROP(&ro->std, prop->offset)) == IS_OBJECT && GC_REFCOUNT(&ac->std) == 1;
+    if (goesWithClient)
+        ac->cms = nullptr;
+    else
         setStatus(ac, nullptr);
 }
 

@@ -88,6 +88,14 @@ int initTls(redisInfo *info, HashTable *context, const char **error)
 /* Resolves `name` to the first IPv4 or IPv6 address it has; false when there is none. */
 bool resolveHost(redisInfo *info, const char *name)
 {
+    /* A dotted quad the strict parser takes is already the text the resolver would give back: most
+     * objects are made with one, once a request. */
+    struct in_addr quad;
+    size_t length = strlen(name);
+    if (length < sizeof info->addr && inet_pton(AF_INET, name, &quad) == 1) {
+        memcpy(info->addr, name, length + 1);
+        return true;
+    }
     struct addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

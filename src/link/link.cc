@@ -162,20 +162,35 @@ uint64_t secretsSeed()
  */
 uint64_t secretsHash(const redisInfo *info)
 {
-    std::string bytes;
-    auto add = [&bytes](const zend_string *s) {
+    const zend_string *parts[] = {info->pass,       info->tls.localCert, info->tls.localPk,
+                                  info->tls.cafile, info->tls.capath,    info->tls.peerName};
+    size_t total = 2;
+    for (const zend_string *s : parts)
+        total += sizeof(uint64_t) + (s ? ZSTR_LEN(s) : 0);
+    /* Made once a request by every pooled object: on the stack unless the settings are long. */
+    char onStack[256];
+    std::string spill;
+    char *bytes = onStack;
+    if (total > sizeof onStack) {
+        spill.resize(total);
+        bytes = spill.data();
+    }
+    size_t n = 0;
+    auto add = [&](const zend_string *s) {
         uint64_t length = s ? ZSTR_LEN(s) + 1 : 0;
-        bytes.append(reinterpret_cast<const char *>(&length), sizeof length);
-        if (s)
-            bytes.append(ZSTR_VAL(s), ZSTR_LEN(s));
+        memcpy(bytes + n, &length, sizeof length);
+        n += sizeof length;
+        if (s) {
+            memcpy(bytes + n, ZSTR_VAL(s), ZSTR_LEN(s));
+            n += ZSTR_LEN(s);
+        }
     };
-    add(info->pass);
-    bytes += char(info->tls.enabled);
-    bytes += char(info->tls.verify);
-    for (const zend_string *s :
-         {info->tls.localCert, info->tls.localPk, info->tls.cafile, info->tls.capath, info->tls.peerName})
-        add(s);
-    return XXH3_64bits_withSeed(bytes.data(), bytes.size(), secretsSeed());
+    add(parts[0]);
+    bytes[n++] = char(info->tls.enabled);
+    bytes[n++] = char(info->tls.verify);
+    for (size_t i = 1; i < sizeof parts / sizeof parts[0]; i++)
+        add(parts[i]);
+    return XXH3_64bits_withSeed(bytes, n, secretsSeed());
 }
 
 /* What the module keeps of the HELLO map. */
@@ -227,17 +242,26 @@ std::string clientName(const char *name, const char *user, pid_t pid)
 
 int redisInfoGetUri(const redisInfo *info, char *buf, size_t size)
 {
-    const char *user = userOrDefault(info->user, false);
-    int cache = (info->flags & kelvoOptUseCache) ? 1 : 0;
-    int tracking = (info->flags & kelvoOptClientTracking) ? 1 : 0;
     const char *host = info->host ? ZSTR_VAL(info->host) : "";
-    char secret[32] = "";
-    if (info->flags & kelvoOptKeyedBySecrets)
-        snprintf(secret, sizeof secret, "&secret=%016" PRIx64, secretsHash(info));
-    if (info->type == REDIS_CONN_UNIX)
-        return snprintf(buf, size, "unix://%s@%s?cache=%d&tracking=%d%s", user, host, cache, tracking, secret);
-    return snprintf(buf, size, "%s://%s@%s:%d?cache=%d&tracking=%d%s", info->tls.enabled ? "tls" : "tcp", user,
-                    info->addr[0] ? info->addr : host, info->port, cache, tracking, secret);
+    kelvoTextOut out{buf, size};
+    bool local = info->type == REDIS_CONN_UNIX;
+    out.text(local ? "unix://" : info->tls.enabled ? "tls://" : "tcp://");
+    out.text(userOrDefault(info->user, false));
+    out.text("@");
+    if (local) {
+        out.text(host);
+    } else {
+        out.text(info->addr[0] ? info->addr : host);
+        out.text(":");
+        out.decimal(info->port);
+    }
+    out.text((info->flags & kelvoOptUseCache) ? "?cache=1" : "?cache=0");
+    out.text((info->flags & kelvoOptClientTracking) ? "&tracking=1" : "&tracking=0");
+    if (info->flags & kelvoOptKeyedBySecrets) {
+        out.text("&secret=");
+        out.hex(secretsHash(info), 16);
+    }
+    return out.end();
 }
 
 zend_string *redisInfoGetUriZStr(const redisInfo *info)

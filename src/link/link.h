@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct kelvoEndpoint;
 struct kelvoReply;
@@ -53,6 +54,56 @@ constexpr const char *kelvoLibVersion = PHP_KELVO_VERSION;
 
 /* Identity strings are formatted through buffers of this size; a longer one cannot be connected. */
 constexpr size_t kelvoIdentityMax = 512;
+
+/*
+ * Text written into a fixed buffer as snprintf would (what fits, ended with a NUL; the length the whole
+ * text needs is returned, so a caller can retry with room), for identities and pool keys, which every
+ * pooled object builds once a request: a copy per piece instead of a format parse.
+ */
+struct kelvoTextOut {
+    char *buf;
+    size_t size;
+    size_t n = 0;
+
+    void bytes(const char *s, size_t length)
+    {
+        if (n < size)
+            memcpy(buf + n, s, length < size - n ? length : size - n);
+        n += length;
+    }
+    void text(const char *s) { bytes(s, strlen(s)); }
+    void decimal(int64_t v)
+    {
+        char digits[24];
+        char *p = digits + sizeof digits;
+        uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+        do {
+            *--p = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0)
+            *--p = '-';
+        bytes(p, size_t(digits + sizeof digits - p));
+    }
+    /* Lowercase hex, at least `width` digits (at most sixteen). */
+    void hex(uint64_t v, int width)
+    {
+        char digits[16];
+        width = width < 16 ? width : 16;
+        int used = 0;
+        do {
+            digits[15 - used++] = "0123456789abcdef"[v & 15];
+            v >>= 4;
+        } while (v || used < width);
+        bytes(digits + 16 - used, size_t(used));
+    }
+    int end()
+    {
+        if (size)
+            buf[n < size ? n : size - 1] = '\0';
+        return int(n);
+    }
+};
 
 struct redisInfoTls {
     uint8_t enabled;        /* 1: TLS */

@@ -29,16 +29,32 @@ struct kelvoConnectionPool {
     zend_llist links; /* kelvoPLink pointers; the newest first */
 };
 
-int ctxKey(const redisContext *ctx, char (&buf)[48]) { return snprintf(buf, sizeof buf, "%lx", (unsigned long)ctx); }
+int ctxKey(const redisContext *ctx, char (&buf)[48])
+{
+    kelvoTextOut out{buf, sizeof buf};
+    out.hex(reinterpret_cast<uintptr_t>(ctx), 1);
+    return out.end();
+}
+
+/* An identity keyed by secrets ends with their hash (redisInfoGetUri); the mark elsewhere is a user's name. */
+bool endsWithSecrets(const zend_string *identity)
+{
+    constexpr size_t mark = sizeof("&secret=") - 1, tail = mark + 16;
+    return ZSTR_LEN(identity) >= tail && memcmp(ZSTR_VAL(identity) + ZSTR_LEN(identity) - tail, "&secret=", mark) == 0;
+}
 
 /* The identity with the hash of the secrets, whatever the object's flags. One pool per server
  * whatever the database: an idle link holds a writer place of the server's cached database set,
  * and a process keeps no more of them idle than it had links open at once. */
 int poolKey(const zend_string *identity, uint64_t secrets, char *buf, size_t size)
 {
-    if (strstr(ZSTR_VAL(identity), "&secret="))
-        return snprintf(buf, size, "%s", ZSTR_VAL(identity));
-    return snprintf(buf, size, "%s&secret=%016" PRIx64, ZSTR_VAL(identity), secrets);
+    kelvoTextOut out{buf, size};
+    out.bytes(ZSTR_VAL(identity), ZSTR_LEN(identity));
+    if (!endsWithSecrets(identity)) {
+        out.text("&secret=");
+        out.hex(secrets, 16);
+    }
+    return out.end();
 }
 
 void poolDtor(zend_resource *res);
@@ -271,7 +287,9 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
             closeRecord(plink, false);
             continue;
         }
-        if (!clearAsync(plink->ctx)) {
+        bool flagsKnown = plink->disarmed && plink->ctx->watch.on;
+        plink->disarmed = 0;
+        if (!flagsKnown && !clearAsync(plink->ctx)) {
             describe("releasing link with invalid IO flags", plink);
             closeRecord(plink, false);
             continue;

@@ -44,6 +44,9 @@ struct kelvoPLink {
     uint8_t tracking;
     uint8_t inUse; /* taken by an object */
     uint8_t armed; /* signal-driven reading on */
+    /* Left blocking and watched by this request's disarming, and untouched since: its taker need not
+     * look at its socket's flags. */
+    uint8_t disarmed;
     /* Coarse milliseconds of its drain at this request's start when its socket was watched then, else 0. */
     uint64_t drainedMs;
     kelvoIReader ireader;

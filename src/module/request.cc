@@ -101,12 +101,36 @@ void sigtermHandler(int sig, siginfo_t *info, void *context)
     kill(kelvoGetPid(), sig);
 }
 
+/*
+ * True while the engine's signal layer stands between the kernel and the handlers of the termination
+ * signals: it resets its table of handlers at every request start and points the kernel's action of
+ * each signal of its set (SIGTERM and SIGQUIT among them) at its own deferring handler, which holds
+ * a signal that comes inside its critical sections until they end.
+ */
+bool engineDispatchesTermSignals(void)
+{
+#ifdef ZEND_SIGNALS
+    return SIGG(active) && SIGG(reset);
+#else
+    return false;
+#endif
+}
+
 void installTermHandler(int sig)
 {
     struct sigaction *saved = savedAction(sig);
     zend_sigaction(sig, nullptr, saved);
     if (ignores(saved))
         return;
+#ifdef ZEND_SIGNALS
+    /* The kernel's side is in place already: the entry in the engine's table is all that changes,
+     * where zend_sigaction would add a sigaction and an unblock, every request. */
+    if (engineDispatchesTermSignals()) {
+        SIGG(handlers)[sig - 1].flags = SA_SIGINFO | SA_RESETHAND;
+        SIGG(handlers)[sig - 1].handler = reinterpret_cast<void *>(sigtermHandler);
+        return;
+    }
+#endif
     struct sigaction action {};
     action.sa_sigaction = sigtermHandler;
     action.sa_flags = SA_SIGINFO | SA_RESETHAND;
@@ -116,6 +140,37 @@ void installTermHandler(int sig)
     sigaddset(&action.sa_mask, SIGQUIT);
     zend_sigaction(sig, &action, nullptr);
 }
+
+/* Holds off the termination handlers and SIGIO's work for a scope: through the engine's critical
+ * section when the engine dispatches them (no system call), else by blocking the signals. */
+class TermSignalsHeld {
+  public:
+    TermSignalsHeld() : engine_(engineDispatchesTermSignals())
+    {
+        if (engine_) {
+            kelvoDeferSignals();
+            ZEND_SIGNAL_BLOCK_INTERRUPTIONS();
+        } else {
+            blocked_ = kelvoBlockTermSignals(&old_) == 0;
+        }
+    }
+    ~TermSignalsHeld()
+    {
+        if (engine_) {
+            ZEND_SIGNAL_UNBLOCK_INTERRUPTIONS();
+            kelvoUndeferSignals();
+        } else if (blocked_) {
+            kelvoRestoreTermSignals(&old_);
+        }
+    }
+    TermSignalsHeld(const TermSignalsHeld &) = delete;
+    TermSignalsHeld &operator=(const TermSignalsHeld &) = delete;
+
+  private:
+    bool engine_;
+    bool blocked_ = false;
+    sigset_t old_;
+};
 
 void foldStats(void)
 {
@@ -132,8 +187,7 @@ void foldStats(void)
 
 void setActive(bool active)
 {
-    sigset_t old;
-    bool blocked = kelvoBlockTermSignals(&old) == 0;
+    TermSignalsHeld held;
     if (active && !kelvoRequestActive) {
         kelvoRequestActive = 1;
         requestPid = kelvoGetPid();
@@ -142,8 +196,6 @@ void setActive(bool active)
         countRequestEnd();
         kelvoRequestActive = 0;
     }
-    if (blocked)
-        kelvoRestoreTermSignals(&old);
 }
 
 } // namespace

@@ -27,6 +27,7 @@ echo "host forms:\n";
 $forms = [
     [$host, $port, $noCache],
     ['localhost', $port, $noCache],
+    ['127.1', $port, $noCache],
     ["$host:$port", -1, $noCache],
     ['[::1]', $port, $noCache],
     ["tcp://[::1]:$port", 1, $noCache],
@@ -104,6 +105,7 @@ bool(true)
 host forms:
   127.0.0.1                    tcp://default@127.0.0.1:PORT?cache=0&tracking=0 127.0.0.1 port=ok redis
   localhost                    tcp://default@127.0.0.1:PORT?cache=0&tracking=0 localhost port=ok redis
+  127.1                        tcp://default@127.0.0.1:PORT?cache=0&tracking=0 127.1     port=ok redis
   127.0.0.1:PORT               tcp://default@127.0.0.1:PORT?cache=1&tracking=1 127.0.0.1 port=ok redis
   [::1]                        tcp://default@::1:PORT?cache=0&tracking=0     ::1       port=ok redis
   tcp://[::1]:PORT             tcp://default@::1:PORT?cache=0&tracking=0     ::1       port=ok redis

@@ -29,6 +29,15 @@ var_dump($k->serverName(), $k->getAuth(), $serverUser());
 $fail(fn() => (new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['kelvo', 'wrong']]))->serverName());
 $fail(fn() => (new Kelvo('127.0.0.1', $acl))->serverName());
 
+echo "a user whose name looks like the secrets' mark still keys the pool by the password:\n";
+$k->rawCommand('ACL', 'SETUSER', 'a&secret=b', 'on', '>pw1', '~*', '+@all');
+$pooled = new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['a&secret=b', 'pw1']]);
+var_dump($pooled->serverName());
+unset($pooled);
+$fail(fn() => (new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['a&secret=b', 'wrong']]))->serverName());
+var_dump((new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['a&secret=b', 'pw1']]))->serverName());
+$k->rawCommand('ACL', 'DELUSER', 'a&secret=b');
+
 echo "auth() on a connected object:\n";
 $fail(fn() => $k->auth(['kelvo', 'wrong']));
 var_dump($k->getAuth(), $serverUser());
@@ -76,6 +85,10 @@ string(11) "defaultpass"
 string(7) "default"
 Invalid username-password pair or user is disabled (code 8)
 Invalid username-password pair or user is disabled (code 8)
+a user whose name looks like the secrets' mark still keys the pool by the password:
+string(5) "redis"
+Invalid username-password pair or user is disabled (code 8)
+string(5) "redis"
 auth() on a connected object:
 Invalid username-password pair or user is disabled (code 8)
 string(11) "defaultpass"

@@ -67,6 +67,14 @@ var_dump($ac->minEvents, $ac->minRatio);
 echo "giving the link up:\n";
 $wants->close();
 var_dump($ac->status, $ac->stats('hot'));
+
+echo "kept past its client's end:\n";
+$held = new Kelvo('127.0.0.1', $port);
+$held->ping();
+$kept = $held->adaptiveCache;
+var_dump($kept->status);
+unset($held);
+var_dump($kept->status, $kept->stats('hot'));
 ?>
 --EXPECTF--
 defaults:
@@ -157,5 +165,9 @@ bool(false)
 int(-3)
 float(2.5)
 giving the link up:
+string(8) "inactive"
+bool(false)
+kept past its client's end:
+string(6) "active"
 string(8) "inactive"
 bool(false)

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <initializer_list>
 #include <utility>
 
@@ -400,6 +401,37 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"UnixSocket", REDIS_CONN_UNIX, false, "app", "/run/redis.sock", "", 0, 0,
                                    "unix://app@/run/redis.sock?cache=0&tracking=0"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LinkIdentitySecrets, AnIdentityKeyedBySecretsEndsWithTheirHashInSixteenDigits)
+{
+    Info info;
+    info.tcp("127.0.0.1", 6379, "127.0.0.1").auth("app", "pw");
+    info->flags = kelvoOptKeyedBySecrets;
+    char expected[128];
+    snprintf(expected, sizeof expected, "tcp://app@127.0.0.1:6379?cache=0&tracking=0&secret=%016" PRIx64,
+             kelvoLinkSecretsHash(info));
+    char buf[kelvoIdentityMax];
+    EXPECT_EQ(redisInfoGetUri(info, buf, sizeof buf), int(strlen(expected)));
+    EXPECT_STREQ(buf, expected);
+}
+
+TEST(LinkIdentitySecrets, LongSecretsAreHashedWholeAndToldApart)
+{
+    /* Settings past the hash's room on the stack: every byte still counts. */
+    std::string pass(300, 'p');
+    std::string other = pass.substr(0, 299) + 'q';
+    Info a, b, c;
+    a.tcp("127.0.0.1", 1).auth("u", pass.c_str()).tls(std::string(200, 'c'));
+    b.tcp("127.0.0.1", 1).auth("u", pass.c_str()).tls(std::string(200, 'c'));
+    c.tcp("127.0.0.1", 1).auth("u", other.c_str()).tls(std::string(200, 'c'));
+    EXPECT_EQ(kelvoLinkSecretsHash(a), kelvoLinkSecretsHash(b));
+    EXPECT_NE(kelvoLinkSecretsHash(a), kelvoLinkSecretsHash(c));
+    /* Length-prefixed: a password's tail cannot pass for the next setting's head. */
+    Info d, e;
+    d.tcp("127.0.0.1", 1).auth("u", "ab").tls("c");
+    e.tcp("127.0.0.1", 1).auth("u", "a").tls("bc");
+    EXPECT_NE(kelvoLinkSecretsHash(d), kelvoLinkSecretsHash(e));
+}
 
 TEST(LinkIdentityLength, AnIdentityTooLongForItsBufferIsNotConnected)
 {
