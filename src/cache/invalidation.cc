@@ -403,13 +403,8 @@ void kelvoLinksArm(void)
 {
     if (!kelvoCacheUsable() || zend_hash_num_elements(kelvoPLinks()) == 0)
         return;
-    sigset_t all, old;
-    if (sigfillset(&all) != 0 || sigprocmask(SIG_BLOCK, &all, &old) != 0) {
-        php_error_docref(nullptr, E_WARNING, "Failed to block signals");
-        kelvoLogWarning("%s:%d PLINK - Failed to block signals", KELVO_LOG_SITE);
-        flagDirty();
-        return;
-    }
+    /* A SIGIO (or a termination) that came mid-way would find links half armed: the caller holds them off. */
+    kelvoAssert(kelvoSignalDepth > 0);
     if (!installHandler()) {
         flagDirty();
     } else {
@@ -419,8 +414,6 @@ void kelvoLinksArm(void)
         ZEND_HASH_FOREACH_PTR(kelvoPLinks(), p) { kelvoPLinkArm(static_cast<kelvoPLink *>(p)); }
         ZEND_HASH_FOREACH_END();
     }
-    if (sigprocmask(SIG_SETMASK, &old, nullptr) != 0)
-        php_error_docref(nullptr, E_WARNING, "Failed to unblock signals");
 }
 
 void kelvoLinksDisarm(void)

@@ -40,7 +40,8 @@ ssize_t kelvoBufferRead(redisContext *c);
 
 /* Request start: every idle link of this process back to plain reading and drained; the ring replayed. */
 void kelvoLinksDisarm(void);
-/* Request end: every idle plain link of this process armed for the SIGIO handler. */
+/* Request end: every idle plain link of this process armed for the SIGIO handler; the caller holds
+ * SIGIO and the termination signals off (kelvoDeferSignals, and the engine's or a blocked mask for the latter). */
 void kelvoLinksArm(void);
 /* Arms one record now (a link stashed outside a request). */
 struct kelvoPLink;

@@ -141,27 +141,24 @@ void installTermHandler(int sig)
     zend_sigaction(sig, &action, nullptr);
 }
 
-/* Holds off the termination handlers and SIGIO's work for a scope: through the engine's critical
- * section when the engine dispatches them (no system call), else by blocking the signals. */
+/* Holds off the termination handlers and SIGIO's work for a scope: a deferral enters the engine's
+ * critical section too, which is enough when the engine dispatches them (no system call); else the
+ * termination signals are blocked besides. */
 class TermSignalsHeld {
   public:
     TermSignalsHeld() : engine_(engineDispatchesTermSignals())
     {
-        if (engine_) {
+        if (engine_)
             kelvoDeferSignals();
-            ZEND_SIGNAL_BLOCK_INTERRUPTIONS();
-        } else {
+        else
             blocked_ = kelvoBlockTermSignals(&old_) == 0;
-        }
     }
     ~TermSignalsHeld()
     {
-        if (engine_) {
-            ZEND_SIGNAL_UNBLOCK_INTERRUPTIONS();
+        if (engine_)
             kelvoUndeferSignals();
-        } else if (blocked_) {
+        else if (blocked_)
             kelvoRestoreTermSignals(&old_);
-        }
     }
     TermSignalsHeld(const TermSignalsHeld &) = delete;
     TermSignalsHeld &operator=(const TermSignalsHeld &) = delete;
@@ -274,8 +271,12 @@ int kelvoRequestPostDeactivate(void)
             kelvoLeaseCheckArmedHolders(start);
         }
     }
-    setActive(false);
-    kelvoLinksArm();
+    {
+        /* What a SIGIO or a termination would find mid-way is held off until both are done. */
+        TermSignalsHeld held;
+        setActive(false);
+        kelvoLinksArm();
+    }
     KELVO_G(stats)[11] += kelvoNowMicros() - start;
     foldStats();
     return SUCCESS;
