@@ -7,6 +7,7 @@
 #include "support/shm_check.h"
 #include "support/shm_fork.h"
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ void fail(const std::string &what)
 }
 
 bool writing() { return __atomic_load_n(&board->writersDone, __ATOMIC_ACQUIRE) < WRITERS; }
+bool readersWalked()
+{
+    return __atomic_load_n(&board->walks, __ATOMIC_RELAXED) > 0 &&
+           __atomic_load_n(&board->steppedWalks, __ATOMIC_RELAXED) > 0;
+}
 
 std::string stableKey(int i) { return "s:" + std::to_string(i); }
 std::string writerKey(int w, int i) { return "w" + std::to_string(w) + ":" + std::to_string(i); }
@@ -62,6 +68,14 @@ bool writer(int w)
             if (TableArena::putText(NS, stable, stable + "#" + std::to_string(i)) != KELVO_TABLE_OK)
                 return fail("replace " + stable), false;
         }
+    }
+    /* A loaded machine may let the writers finish before a reader ends its first walk: until every
+     * kind of walk has ended once beside the writes (for ten seconds at most), stable keys change on. */
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; !readersWalked() && board->failures == 0 && std::chrono::steady_clock::now() < until; i++) {
+        std::string stable = stableKey((i + w) % STABLE);
+        if (TableArena::putText(NS, stable, stable + "#more") != KELVO_TABLE_OK)
+            return fail("replace " + stable), false;
     }
     __atomic_add_fetch(&board->writersDone, 1, __ATOMIC_RELEASE);
     return true;
