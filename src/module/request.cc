@@ -146,25 +146,22 @@ void installTermHandler(int sig)
  * termination signals are blocked besides. */
 class TermSignalsHeld {
   public:
-    TermSignalsHeld() : engine_(engineDispatchesTermSignals())
+    TermSignalsHeld()
     {
-        if (engine_)
-            kelvoDeferSignals();
-        else
+        kelvoDeferSignals();
+        if (!engineDispatchesTermSignals())
             blocked_ = kelvoBlockTermSignals(&old_) == 0;
     }
     ~TermSignalsHeld()
     {
-        if (engine_)
-            kelvoUndeferSignals();
-        else if (blocked_)
+        if (blocked_)
             kelvoRestoreTermSignals(&old_);
+        kelvoUndeferSignals();
     }
     TermSignalsHeld(const TermSignalsHeld &) = delete;
     TermSignalsHeld &operator=(const TermSignalsHeld &) = delete;
 
   private:
-    bool engine_;
     bool blocked_ = false;
     sigset_t old_;
 };
