@@ -5,7 +5,9 @@
 // and OPcache (unless --no-opcache): kelvo with its defaults (its reads answered from the shared cache once the first
 // pages have filled it), the `redis` extension with pconnect, and APCu (apcu_fetch of the same
 // values, stored by a first request). Rounds of a fixed time, the three pools taking turns within
-// each round; prints the medians of the rounds, kelvo's ratios and their spread. The goal: kelvo
+// each round; prints the medians of the rounds, kelvo's ratios and their spread, and beside the rates
+// the CPU time the workers spent per page (the kernel's count for the pool's processes, which the
+// load generator's own share of a busy machine does not move as it moves the rates). The goal: kelvo
 // ahead of APCu at N = 2,000 and at least level at N = 50. Starts a redis-server and the pools on
 // free loopback ports. --rows adds JSON lines for scripts/bench; --module=PATH loads another build
 // than modules/kelvo.so.
@@ -92,17 +94,20 @@ foreach ($pools as $who => $pool) {
 
 printf("php-fpm, %d static workers%s, %d requests in flight, %d rounds of %.1f s\n", $workers,
        $opcache ? ' with OPcache' : ', no OPcache', $inFlight, $rounds, $seconds);
-printf("%-8s %12s %12s %12s %9s %11s %9s %11s\n", 'reads', 'kelvo pg/s', 'apcu pg/s', 'redis pg/s', '/apcu', 'spread',
-       '/redis', 'spread');
+printf("%-8s %12s %12s %12s %9s %11s %9s %11s %10s %10s %9s\n", 'reads', 'kelvo pg/s', 'apcu pg/s', 'redis pg/s',
+       '/apcu', 'spread', '/redis', 'spread', 'kelvo cpu', 'apcu cpu', '/apcu');
 foreach ($sizes as $n) {
     $rates = array_fill_keys(array_keys($pools), []);
+    $cpu = array_fill_keys(array_keys($pools), []);
     $failed = 0;
     $order = array_keys($pools);
     for ($r = 0; $r < $rounds; $r++) {
         foreach ($order as $who) {
+            $before = $pools[$who]->workersCpuNs();
             [$rate, $failures] = $pools[$who]->load("with=$who&n=$n&port=$redisPort", $inFlight, $seconds,
                                                     (string) ($n * 1024));
             $rates[$who][] = $rate;
+            $cpu[$who][] = ($pools[$who]->workersCpuNs() - $before) / 1000 / max(1.0, $rate * $seconds);
             $failed += $failures;
         }
         $order = [...array_slice($order, 1), $order[0]];
@@ -111,7 +116,9 @@ foreach ($sizes as $n) {
                          $n >= 2000 ? '> 1' : '>= 1');
     $redis = Report::pair("php-fpm page of $n reads of 1 KiB", 'redis pconnect', 'pages/s', $rates['kelvo'],
                           $rates['redis'], '>= 1');
-    printf("%-8d %12.0f %12.0f %12.0f %9.2f %11s %9.2f %11s%s\n", $n, $apcu['kelvo'], $apcu['peer_value'],
-           $redis['peer_value'], $apcu['ratio'], Report::spread($apcu), $redis['ratio'], Report::spread($redis),
+    $apcuCpu = Report::pair("php-fpm worker CPU per page of $n reads", 'apcu', 'us', $cpu['kelvo'], $cpu['apcu']);
+    printf("%-8d %12.0f %12.0f %12.0f %9.2f %11s %9.2f %11s %8.1f us %8.1f us %9.2f%s\n", $n, $apcu['kelvo'],
+           $apcu['peer_value'], $redis['peer_value'], $apcu['ratio'], Report::spread($apcu), $redis['ratio'],
+           Report::spread($redis), $apcuCpu['kelvo'], $apcuCpu['peer_value'], $apcuCpu['ratio'],
            $failed ? "  ($failed pages failed)" : '');
 }

@@ -36,6 +36,18 @@ final class FpmPool
         waitPort($this->port, fn() => 'php-fpm did not start: ' . $this->log());
     }
 
+    /** CPU time the pool's workers (the master's children) have used so far, in nanoseconds. */
+    public function workersCpuNs(): int
+    {
+        $master = proc_get_status($this->process)['pid'];
+        $ns = 0;
+        foreach (array_filter(explode("\n", trim((string) shell_exec("pgrep -P $master")))) as $pid) {
+            $stat = @file_get_contents('/proc/' . (int) $pid . '/schedstat');
+            $ns += $stat === false ? 0 : (int) strtok($stat, ' ');
+        }
+        return $ns;
+    }
+
     public function log(): string
     {
         return (string) @file_get_contents("$this->dir/out.log") . (string) @file_get_contents("$this->dir/fpm.log");
