@@ -114,28 +114,32 @@ void setStatus(AdaptiveCache *ac, kelvoCms *cms)
 
 zend_string *propertyName;
 
-/* The client class's declared `adaptiveCache`, or null (a subclass may have made it static). */
-zend_property_info *propertyOf(robj *ro)
+/*
+ * The client's `adaptiveCache` slot as declared, or null: records without an engine object
+ * (cluster nodes, session shards) have no property, and a subclass may have made it static.
+ */
+zval *slotOf(robj *ro)
 {
-    zend_property_info *prop = zend_get_property_info(ro->std.ce, propertyName, 1);
-    return !prop || prop == ZEND_WRONG_PROPERTY_INFO || (prop->flags & ZEND_ACC_STATIC) ? nullptr : prop;
-}
-
-/* The AdaptiveCache object a client holds, or null (a subclass may have unset or replaced it). */
-AdaptiveCache *objectOf(robj *ro)
-{
-    /* Records without an engine object (cluster nodes, session shards) have no property. */
     if (!ro->std.handlers || !kelvo_adaptivecache_ce)
         return nullptr;
-    zend_property_info *prop = propertyOf(ro);
-    if (!prop)
+    zend_property_info *prop = zend_get_property_info(ro->std.ce, propertyName, 1);
+    if (!prop || prop == ZEND_WRONG_PROPERTY_INFO || (prop->flags & ZEND_ACC_STATIC))
         return nullptr;
-    zval *slot = OBJ_PROP(&ro->std, prop->offset);
+    return OBJ_PROP(&ro->std, prop->offset);
+}
+
+/* The AdaptiveCache object a slot holds, or null (a subclass may have unset or replaced it). */
+AdaptiveCache *objectIn(zval *slot)
+{
+    if (!slot)
+        return nullptr;
     ZVAL_DEREF(slot);
     if (Z_TYPE_P(slot) != IS_OBJECT || !instanceof_function(Z_OBJCE_P(slot), kelvo_adaptivecache_ce))
         return nullptr;
     return recordOf(slot);
 }
+
+AdaptiveCache *objectOf(robj *ro) { return objectIn(slotOf(ro)); }
 
 AdaptiveCache *thisObject(zend_execute_data *execute_data) { return recordOf(ZEND_THIS); }
 
@@ -324,15 +328,11 @@ void kelvoAdaptiveKernelsInit(void)
 
 void kelvoAdaptiveCacheAttachObject(robj *ro)
 {
-    /* Records without an engine object (cluster nodes, session shards) have no property. */
-    if (!kelvo_adaptivecache_ce || !ro->std.handlers)
-        return;
-    zend_property_info *prop = propertyOf(ro);
-    if (!prop)
+    zval *slot = slotOf(ro);
+    if (!slot)
         return;
     zval object;
     object_init_ex(&object, kelvo_adaptivecache_ce);
-    zval *slot = OBJ_PROP(&ro->std, prop->offset);
     zval old;
     ZVAL_COPY_VALUE(&old, slot);
     ZVAL_COPY_VALUE(slot, &object);
@@ -352,14 +352,14 @@ void kelvoAdaptiveCacheUpdate(robj *ro)
 
 void kelvoAdaptiveCacheUnbind(robj *ro)
 {
-    AdaptiveCache *ac = objectOf(ro);
+    zval *slot = slotOf(ro);
+    AdaptiveCache *ac = objectIn(slot);
     if (!ac)
         return;
     /* Held by a client that is being freed and by nothing else, it goes with the client: nobody can
      * read its status any more, so it is not written (once a request for every pooled client). */
-    zend_property_info *prop = propertyOf(ro);
-    bool goesWithClient = (OBJ_FLAGS(&ro->std) & IS_OBJ_FREE_CALLED) &&
-                          Z_TYPE_P(OBJ_PROP(&ro->std, prop->offset)) == IS_OBJECT && GC_REFCOUNT(&ac->std) == 1;
+    bool goesWithClient =
+        (OBJ_FLAGS(&ro->std) & IS_OBJ_FREE_CALLED) && Z_TYPE_P(slot) == IS_OBJECT && GC_REFCOUNT(&ac->std) == 1;
     if (goesWithClient)
         ac->cms = nullptr;
     else
