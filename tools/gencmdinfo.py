@@ -38,12 +38,13 @@ SLOTS = {
     'get': ('kelvoGetFn', 'zval *out, kelvoQuerySet *rqs, robj *obj'),
     'put': ('kelvoPutFn', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
     'chk': ('kelvoChkFn', 'kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
+    'hit': ('kelvoHitFn', 'zval *out, robj *obj, const char *key, size_t keyLen'),
     'fmt': ('kelvoReplyFn', 'zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply'),
 }
 RETURNS = {'kelvoRespFn': 'int', 'kelvoRawQueryFn': 'int', 'kelvoQueryFn': 'int', 'kelvoGetFn': 'int',
-           'kelvoChkFn': 'int'}
+           'kelvoChkFn': 'int', 'kelvoHitFn': 'bool'}
 STD_SLOTS = ('resp', 'keys', 'del', 'fmt')
-CACHED_SLOTS = ('raw', 'query', 'cnv', 'get', 'put', 'chk', 'fmt')
+CACHED_SLOTS = ('raw', 'query', 'cnv', 'get', 'put', 'chk', 'hit', 'fmt')
 REQUIRED = {'std': ('resp',), 'cached': ('raw', 'query', 'cnv', 'get')}
 # cluster column word -> kelvoClusterCommandFlags
 CLUSTER_FLAGS = {'route': 'KELVO_CLUSTER_ROUTABLE', 'split': 'KELVO_CLUSTER_SPLIT', 'read': 'KELVO_CLUSTER_READONLY'}
@@ -112,6 +113,8 @@ def parse():
             for slot in REQUIRED[r.kind]:
                 if slot not in r.roles:
                     fail(lineno, '%s row without %s' % (r.kind, slot))
+            if 'hit' in r.roles and r.arity != 2:
+                fail(lineno, 'a hit role answers a call of one key: arity 2')
             rows.append(r)
     if len(rows) != 307:
         sys.exit('tools/commands.tsv: %d rows, expected 307' % len(rows))
@@ -265,7 +268,7 @@ def gen_rows(rows):
         if r.kind == 'std':
             slots_text = 'kelvoStdSlots{%s}' % ', '.join(r.roles.get(s, 'nullptr') for s in STD_SLOTS[:3])
         else:
-            slots_text = 'kelvoCachedSlots{%s}' % ', '.join(r.roles.get(s, 'nullptr') for s in CACHED_SLOTS[:6])
+            slots_text = 'kelvoCachedSlots{%s}' % ', '.join(r.roles.get(s, 'nullptr') for s in CACHED_SLOTS[:7])
         flags = ' | '.join(TRAITS[t] for t in r.traits) or '0'
         out.append('    {%s, %s, %d, %s, %d, %s,\n     %s, %s},\n'
                    % (enum_name(r), c_string(name), len(name), reply_mask_text(r.replies), r.arity, flags,

@@ -1045,6 +1045,14 @@ const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, con
     uint64_t hash = kelvoCacheHash(key, length);
     if (cms)
         kelvoCmsCountRead(cms, hash);
+    return kelvoCacheGetHashed(ep, db, hash, key, length);
+}
+
+const rk *kelvoCacheGetHashed(kelvoEndpoint *ep, uint32_t db, uint64_t hash, const char *key, size_t length)
+{
+    kelvoAssert(ep != NULL && key != NULL);
+    if (db >= kelvoSharedData->cache.databases)
+        return nullptr;
     kelvoKeyPair pair = keyPair(key, length);
     uint64_t nowMs = 0;
     for (rdb *set : kelvoSetsOf(ep)) {

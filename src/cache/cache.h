@@ -308,6 +308,11 @@ const rk *kelvoCacheGetLen(kelvoEndpoint *ep, uint32_t db, const char *key, size
  * the endpoint's.
  */
 const rk *kelvoCacheGetLenCms(kelvoEndpoint *ep, kelvoCms *cms, uint32_t db, const char *key, size_t length);
+/*
+ * The same by the key's kelvoCacheHash, counting nothing: a caller that takes the value counts the
+ * read (kelvoCmsCountRead), one that lets it go looks again the way that counts.
+ */
+const rk *kelvoCacheGetHashed(kelvoEndpoint *ep, uint32_t db, uint64_t hash, const char *key, size_t length);
 
 /* True when `entry` may be served now. */
 bool kelvoCacheEntryServable(const kelvoCacheEntry *entry);

@@ -63,6 +63,12 @@ typedef int (*kelvoGetFn)(zval *out, kelvoQuerySet *rqs, robj *obj);
 typedef void (*kelvoPutFn)(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 typedef int (*kelvoChkFn)(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 typedef void (*kelvoReplyFn)(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
+/*
+ * The hit of a call whose one argument is its key (`key`: the client's prefix included): true with
+ * the answer in `out` when the cache holds one in its plainest form; false leaves `out` alone and
+ * counts nothing, and the call takes its whole way (whose lookup counts the read).
+ */
+typedef bool (*kelvoHitFn)(zval *out, robj *obj, const char *key, size_t keyLen);
 
 struct kelvoStdSlots {
     kelvoRespFn respFn; /* always present */
@@ -77,6 +83,7 @@ struct kelvoCachedSlots {
     kelvoGetFn getFn;
     kelvoPutFn putFn;
     kelvoChkFn chkFn;
+    kelvoHitFn hitFn; /* optional: a one-key call's answer before the query set is made */
 };
 
 /* Bit t of kelvoCommandInfo::replyTypes: reply type t is an acceptable answer. */
@@ -111,7 +118,7 @@ struct kelvoCommandInfo {
     {}
 };
 /* The flags word fills the gap after `cmd`: the row is no larger than it was without it. */
-static_assert(sizeof(void *) != 8 || sizeof(kelvoCommandInfo) == 88, "kelvoCommandInfo grew");
+static_assert(sizeof(void *) != 8 || sizeof(kelvoCommandInfo) == 96, "kelvoCommandInfo grew");
 
 /* One row of kelvoCommandStrings. */
 struct kelvoCommandString {

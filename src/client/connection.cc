@@ -145,12 +145,23 @@ bool mayRide(const robj *ro, bool firstMayRide)
 }
 
 /* Connect and handshake from a closed link; an I/O or EOF failure of the handshake gets one new connect. */
+/* A new or pooled link for the object: 0, or -1 with the link's error set. */
+int openLink(robj *ro, pid_t pid)
+{
+    if (kelvoLinkConnect(&ro->link, &ro->info, pid) != 0) {
+        return -1;
+    }
+    /* A pooled link comes attached: its new holder's sketch is bound as an attachment binds it. */
+    if (ro->link.ep) {
+        kelvoEndpointBindSketch(ro, ro->link.ep);
+    }
+    return 0;
+}
+
 int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool firstMayRide)
 {
-    if (ro->link.state == KELVO_LINK_NONE) {
-        if (kelvoLinkConnect(&ro->link, &ro->info, pid) != 0) {
-            return -1;
-        }
+    if (ro->link.state == KELVO_LINK_NONE && openLink(ro, pid) != 0) {
+        return -1;
     }
     kelvoAssert(ro->link.ctx != nullptr && ro->link.ctx->err == 0);
     kelvoClaimLink(ro);
@@ -168,7 +179,7 @@ int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool firstMayRide)
     if (err == REDIS_ERR_IO || err == REDIS_ERR_EOF) {
         kelvoLinkFree(&ro->link);
         zend_clear_exception();
-        if (kelvoLinkConnect(&ro->link, &ro->info, pid) == 0) {
+        if (openLink(ro, pid) == 0) {
             kelvoClaimLink(ro);
             if (hello(ro) == 0) {
                 return 0;

@@ -962,6 +962,41 @@ bool askedAtOnce(const Road &road, zend_long node, uint32_t slot, kelvoQuerySet 
     return true;
 }
 
+/*
+ * The common hit's short way: a one-key call whose slot's owner is known, steady and agreed by the
+ * host, answered by the row's hit role before a query set is made. False for anything else, and
+ * when the host's look at the layout, taken on the way, found that the slot moved: the call then
+ * takes its whole way, as if this had not been tried.
+ */
+bool hitAtOnce(zend_execute_data *execute_data, zval *out, kelvoClusterObject *cobj, const kelvoCommandInfo *row,
+               const kelvoClusterCommandEntry *route)
+{
+    robj *tmpl = &cobj->tmpl;
+    kelvoCallKey key;
+    if (!kelvoPlainCall(tmpl) || !kelvoCallKeyOf(&key, execute_data, tmpl->opts.prefix))
+        return false;
+    uint32_t slot = key.bytes == ZSTR_VAL(key.arg) ? keySlot(cobj, key.arg) : kelvoClusterHashKey(key.bytes, key.len);
+    Road road{cobj, row, route, 0};
+    zend_long idx = cobj->slots[slot];
+    robj *ro;
+    if (!steadyOwner(road, idx, &ro) || !kelvoCacheMayAnswer(ro))
+        return false;
+    zend_long primary = shardPrimary(cobj, idx);
+    if (primary < 0 || !kelvoClusterOwnerAgrees(cobj, slot, primary))
+        return false;
+    kelvoLeaseClockHold tick(ro->steadyMs);
+    if (!row->cached.hitFn(out, ro, key.bytes, key.len))
+        return false;
+    if (!hitStands(road, idx, slot)) {
+        zval_ptr_dtor(out);
+        ZVAL_NULL(out);
+        return false;
+    }
+    ro->steadyMs = 0;
+    kelvoCountCall(KELVO_RQS_OUTCOME_HIT);
+    return true;
+}
+
 /* The way of one slot's command from node `node`, after what the cache answered at once (null: not asked). */
 Outcome walkOne(Road &road, kelvoQuerySet *rqs, rrc *req, zend_long node, uint32_t slot, zval *out,
                 const Cached *verdict)
@@ -1072,6 +1107,9 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
     robj *tmpl = &cobj->tmpl;
     const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
     const kelvoClusterCommandEntry *route = kelvoGetClusterCommandRCmd(cmd);
+    if (row->type == KELVO_CMDTYPE_CACHED && row->cached.hitFn && !route->callback &&
+        hitAtOnce(execute_data, return_value, cobj, row, route))
+        return;
     uint8_t flags = uint8_t(route->flags) | ((tmpl->opts.flags & kelvoOptWithMeta) ? KELVO_REQ_META : 0);
     rrc req{};
     kelvoQuerySet rqs;

@@ -286,6 +286,9 @@ int kelvoExistsChk(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 int kelvoKeyChk(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 int kelvoLrangeChk(kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 
+/* kelvoHitFn */
+bool kelvoGetHit(zval *out, robj *obj, const char *key, size_t keyLen);
+
 /* kelvoReplyFn */
 void kelvoBlockingPopReply(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
 void kelvoBoolToLong(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoReply *reply);
@@ -598,6 +601,8 @@ void kelvoZipZsetVals(zval *return_value, kelvoQuerySet *rqs, robj *obj, kelvoRe
     X(kelvoExistsChk) \
     X(kelvoKeyChk) \
     X(kelvoLrangeChk)
+#define KELVO_HIT_ROLES(X) \
+    X(kelvoGetHit)
 #define KELVO_FMT_ROLES(X) \
     X(kelvoBlockingPopReply) \
     X(kelvoBoolToLong) \

@@ -437,9 +437,7 @@ bool finishCall(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvo
  * cached WRONGTYPE becomes the return value, or a value entry of the pipeline. */
 bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, zval *return_value)
 {
-    /* A new link's handshake not yet answered: nothing is served before the server took the credentials. */
-    if (rqs->serverOnly || !ro->link.ep || (ro->mode & kelvoModeMulti) || !kelvoIsCacheEnabled(ro) ||
-        kelvoLinkHelloQueued(&ro->link) || kelvoGlobalEpochInit() != 0)
+    if (rqs->serverOnly || (ro->mode & kelvoModeMulti) || !kelvoCacheMayAnswer(ro))
         return false;
     /* Inside a subscribe callback, invalidations may wait on the socket behind the message. */
     if (ro->opts.flags & kelvoOptInSubscribeCallback)
@@ -456,7 +454,61 @@ bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, 
     return true;
 }
 
+/*
+ * The common hit's short way: a one-key call answered before a query set is made, by the row's
+ * hit role. False when the call is not that plain or the cache holds no plain answer; the call
+ * then takes its whole way, as if this had not been tried.
+ */
+bool hitAtOnce(zend_execute_data *execute_data, zval *return_value, robj *ro, kelvoHitFn hit)
+{
+    kelvoCallKey key;
+    if (!kelvoPlainCall(ro) || !kelvoCallKeyOf(&key, execute_data, ro->opts.prefix))
+        return false;
+    kelvoAttachEndpoint(ro);
+    if (!kelvoCacheMayAnswer(ro))
+        return false;
+    kelvoLeaseClockHold tick(ro->steadyMs);
+    if (!hit(return_value, ro, key.bytes, key.len))
+        return false;
+    ro->steadyMs = 0;
+    kelvoCountCall(KELVO_RQS_OUTCOME_HIT);
+    return true;
+}
+
 } // namespace
+
+bool kelvoCallKeyOf(kelvoCallKey *key, zend_execute_data *execute_data, const zend_string *prefix)
+{
+    if (ZEND_NUM_ARGS() != 1 || Z_TYPE_P(ZEND_CALL_ARG(execute_data, 1)) != IS_STRING)
+        return false;
+    zend_string *arg = Z_STR_P(ZEND_CALL_ARG(execute_data, 1));
+    key->arg = arg;
+    if (!prefix || ZSTR_LEN(prefix) == 0) {
+        key->bytes = ZSTR_VAL(arg);
+        key->len = ZSTR_LEN(arg);
+        return true;
+    }
+    size_t len = ZSTR_LEN(prefix) + ZSTR_LEN(arg);
+    if (len > sizeof key->joined)
+        return false;
+    memcpy(key->joined, ZSTR_VAL(prefix), ZSTR_LEN(prefix));
+    memcpy(key->joined + ZSTR_LEN(prefix), ZSTR_VAL(arg), ZSTR_LEN(arg));
+    key->bytes = key->joined;
+    key->len = len;
+    return true;
+}
+
+bool kelvoPlainCall(const robj *caller)
+{
+    return !caller->reading && !(caller->mode & (kelvoModeMulti | kelvoModePipeline)) &&
+           !(caller->opts.flags & (kelvoOptWithMeta | kelvoOptInSubscribeCallback));
+}
+
+bool kelvoCacheMayAnswer(const robj *ro)
+{
+    /* A new link's handshake not yet answered: nothing is served before the server took the credentials. */
+    return ro->link.ep && kelvoIsCacheEnabled(ro) && !kelvoLinkHelloQueued(&ro->link) && kelvoGlobalEpochInit() == 0;
+}
 
 void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
 {
@@ -465,6 +517,9 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
     const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
     if (kelvoSyncObject(ro, KELVO_LINK_READY, false, kelvoChangesNothing(row)) != 0)
         RETURN_FALSE;
+    if (row->type == KELVO_CMDTYPE_CACHED && row->cached.hitFn &&
+        hitAtOnce(execute_data, return_value, ro, row->cached.hitFn))
+        return;
     uint8_t reqFlags = (ro->opts.flags & kelvoOptWithMeta) ? KELVO_REQ_META : 0;
     rrc req{};
     kelvoQuerySet rqs;

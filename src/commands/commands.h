@@ -129,6 +129,8 @@ zend_string *kelvoQuerySetGetVal(const kelvoQuerySet *rqs, uint32_t i);
 /* Drops the strings and user data of an initialised set and clears KELVO_INITIALIZED;
  * `outcome` (hit, miss, error or 0) is counted. A set without the flag is left alone. */
 void kelvoQuerySetRelease(kelvoQuerySet *rqs, int outcome);
+/* Counts one call of this process and its outcome (hit, miss, error or 0). */
+void kelvoCountCall(int outcome);
 /* A set made from a built request: flags, context and command id copied, the user data moved. */
 void kelvoQuerySetFromRrc(kelvoQuerySet *rqs, rrc *req);
 
@@ -153,6 +155,28 @@ struct kelvoRetryOptions;
 
 /* The row of command `cmd`; fatal on a bad id or an incomplete row. */
 const kelvoCommandInfo *kelvoGetCommandRCmd(int cmd);
+
+/*
+ * The key of a call whose one argument is a string, the client's prefix in front: the argument's
+ * own bytes, or both joined in `joined`. Made by kelvoCallKeyOf, false for any other call (more
+ * arguments, another type, a key too long to join here), which its whole way parses instead.
+ */
+struct kelvoCallKey {
+    const char *bytes;
+    size_t len;
+    zend_string *arg; /* the argument itself: the key when no prefix is set */
+    char joined[240];
+};
+bool kelvoCallKeyOf(kelvoCallKey *key, zend_execute_data *execute_data, const zend_string *prefix);
+
+/*
+ * A call the cache may answer in its plainest form on object `caller`: no transaction or pipeline
+ * to queue it in, no batch's replies being read, no meta answer asked, not inside a subscription's
+ * callback.
+ */
+bool kelvoPlainCall(const robj *caller);
+/* The shared cache may answer on `ro`'s link now: its endpoint attached, caching on, the handshake answered. */
+bool kelvoCacheMayAnswer(const robj *ro);
 
 /* A uniform draw from lo..hi of the engine's Mersenne Twister: back-off's random source (kelvoBackoffRandFn). */
 uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi);

@@ -87,6 +87,11 @@ void kelvoQuerySetRelease(kelvoQuerySet *rqs, int outcome)
     rqs->key0 = nullptr;
     rqs->nkeys = rqs->keycap = rqs->nvals = rqs->valcap = 0;
     rqs->flags &= static_cast<uint8_t>(~KELVO_INITIALIZED);
+    kelvoCountCall(outcome);
+}
+
+void kelvoCountCall(int outcome)
+{
     uint64_t *stats = KELVO_G(stats);
     stats[kelvoStatRequests]++;
     if (outcome & KELVO_RQS_OUTCOME_HIT)

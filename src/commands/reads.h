@@ -59,6 +59,12 @@ inline const rk *kelvoReadCachedKey(const kelvoQuerySet *rqs, const robj *ro, ui
     return kelvoCacheGetLen(ro->link.ep, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
 }
 
+/* The sketch a client's reads count in: its own where it has one, else its endpoint's (may be null). */
+inline kelvoCms *kelvoReadSketch(const robj *ro)
+{
+    return ro->sketch ? ro->sketch : kelvoConsume(&ro->link.ep->cms); // pairs with kelvoEndpointBindSketch
+}
+
 /*
  * Key `i` as a cached read takes it, inside the caller's read section: KELVO_RES_MISS (nothing
  * servable, or none of `required` flags), KELVO_RES_WRONGTYPE (another type than the set's key

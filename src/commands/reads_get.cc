@@ -5,6 +5,7 @@
  * formatter (or the generic conversion for rawCommand); anything else is a miss.
  */
 #include "cache/cache.h"
+#include "cache/cms.h"
 #include "cache/keys.h"
 #include "commands/cmdroles.h"
 #include "commands/reads.h"
@@ -154,6 +155,25 @@ int kelvoGetKey(zval *out, kelvoQuerySet *rqs, robj *ro)
     else
         kelvoKeyToZVal(&opts, isRaw(rqs), out, v);
     return KELVO_RES_SUCCESS;
+}
+
+bool kelvoGetHit(zval *out, robj *ro, const char *key, size_t keyLen)
+{
+    kelvoPackOptions opts = packOf(ro);
+    if (kelvoUnpackUsesOptions(&opts))
+        return false;
+    uint64_t hash = kelvoCacheHash(key, keyLen);
+    ReadSection section;
+    const rk *v = kelvoCacheGetHashed(ro->link.ep, ro->link.db, hash, key, keyLen);
+    /* Integers, nil and other types are answered the whole way, as a miss is. */
+    if (!v || v->type != KELVO_STRING || !(v->flags & KELVO_KEY_FULL))
+        return false;
+    if (kelvoCms *sketch = kelvoReadSketch(ro))
+        kelvoCmsCountRead(sketch, hash);
+    uint32_t n;
+    const char *bytes = kelvoKeyStringConst(v, &n);
+    ZVAL_STRINGL_FAST(out, bytes, n);
+    return true;
 }
 
 int kelvoGetLen(zval *out, kelvoQuerySet *rqs, robj *ro)

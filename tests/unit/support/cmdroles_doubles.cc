@@ -34,6 +34,8 @@ namespace {
     void fn(kelvoQuerySet *, robj *, kelvoReply *) { calledDouble(#fn); }
 #define KELVO_CHK_DOUBLE(fn) \
     int fn(kelvoQuerySet *, robj *, kelvoReply *) { calledDouble(#fn); }
+#define KELVO_HIT_DOUBLE(fn) \
+    bool fn(zval *, robj *, const char *, size_t) { calledDouble(#fn); }
 #define KELVO_FMT_DOUBLE(fn) \
     void fn(zval *, kelvoQuerySet *, robj *, kelvoReply *) { calledDouble(#fn); }
 
@@ -46,4 +48,5 @@ KELVO_CNV_ROLES(KELVO_CNV_DOUBLE)
 KELVO_GET_ROLES(KELVO_GET_DOUBLE)
 KELVO_PUT_ROLES(KELVO_PUT_DOUBLE)
 KELVO_CHK_ROLES(KELVO_CHK_DOUBLE)
+KELVO_HIT_ROLES(KELVO_HIT_DOUBLE)
 KELVO_FMT_ROLES(KELVO_FMT_DOUBLE)
