@@ -144,7 +144,6 @@ bool mayRide(const robj *ro, bool firstMayRide)
            !(ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed));
 }
 
-/* Connect and handshake from a closed link; an I/O or EOF failure of the handshake gets one new connect. */
 /* A new or pooled link for the object: 0, or -1 with the link's error set. */
 int openLink(robj *ro, pid_t pid)
 {
@@ -158,6 +157,7 @@ int openLink(robj *ro, pid_t pid)
     return 0;
 }
 
+/* Connect and handshake from a closed link; an I/O or EOF failure of the handshake gets one new connect. */
 int connectAndHello(robj *ro, uint32_t wanted, pid_t pid, bool firstMayRide)
 {
     if (ro->link.state == KELVO_LINK_NONE && openLink(ro, pid) != 0) {

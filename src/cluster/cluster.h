@@ -69,12 +69,14 @@ struct kelvoClusterObject {
     zend_string *slotCacheKey;  /* names this process's slot-cache record of the object, or null */
     zend_string *seedKey;       /* the sorted seed list: names the slot cache, the sketch, the refresh pace */
     kelvoClusterShared *shared; /* the seed list's shared record, or null (no shared cache) */
+    uint32_t *sharedOwners;     /* its table of slot owners (topology.h), or null with it */
     uint8_t tls;                /* the seeds' scheme: every node is reached over TLS */
     uint8_t multiFailed;        /* a command of the open transaction failed: it was discarded */
     uint8_t constructed;        /* __construct ran: another one starts over */
     HashTable *scanCursors;     /* cursor -> [node index -> link serial]: the pages scan() handed out */
     zend_string *lastKey;       /* the last cached read's key, held, and its slot */
     uint16_t lastKeySlot;
+    uint64_t lookNotBeforeMs; /* no look at the layout is due before (this process's view of the host's last) */
     zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none (last: written apart) */
     robj tmpl;                              /* never connected: options, credentials, mode, queue, last error */
 };

@@ -312,7 +312,8 @@ bool hitStands(const Road &road, zend_long idx, uint32_t slot)
 {
     kelvoClusterObject *cobj = road.cobj;
     zend_long owner = cobj->slots[slot];
-    if (road.route->callback || owner < 0 || !kelvoClusterLookDue(cobj) || kelvoClusterLookAtLayout(cobj, owner) != 0)
+    if (road.route->callback || owner < 0 || !kelvoClusterLookMaybeDue(cobj) || !kelvoClusterLookDue(cobj) ||
+        kelvoClusterLookAtLayout(cobj, owner) != 0)
         return true;
     zend_long primary = shardPrimary(cobj, idx);
     return cobj->slots[slot] == owner && primary >= 0 && kelvoClusterOwnerAgrees(cobj, slot, primary);
@@ -965,8 +966,8 @@ bool askedAtOnce(const Road &road, zend_long node, uint32_t slot, kelvoQuerySet 
 /*
  * The common hit's short way: a one-key call whose slot's owner is known, steady and agreed by the
  * host, answered by the row's hit role before a query set is made. False for anything else, and
- * when the host's look at the layout, taken on the way, found that the slot moved: the call then
- * takes its whole way, as if this had not been tried.
+ * when the host's look at the layout, taken first when due, found that the slot moved: the call
+ * then takes its whole way, as if this had not been tried.
  */
 bool hitAtOnce(zend_execute_data *execute_data, zval *out, kelvoClusterObject *cobj, const kelvoCommandInfo *row,
                const kelvoClusterCommandEntry *route)
@@ -976,22 +977,19 @@ bool hitAtOnce(zend_execute_data *execute_data, zval *out, kelvoClusterObject *c
     if (!kelvoPlainCall(tmpl) || !kelvoCallKeyOf(&key, execute_data, tmpl->opts.prefix))
         return false;
     uint32_t slot = key.bytes == ZSTR_VAL(key.arg) ? keySlot(cobj, key.arg) : kelvoClusterHashKey(key.bytes, key.len);
-    Road road{cobj, row, route, 0};
     zend_long idx = cobj->slots[slot];
-    robj *ro;
-    if (!steadyOwner(road, idx, &ro) || !kelvoCacheMayAnswer(ro))
+    if (idx < 0 || cobj->distribute)
         return false;
-    zend_long primary = shardPrimary(cobj, idx);
-    if (primary < 0 || !kelvoClusterOwnerAgrees(cobj, slot, primary))
+    robj *ro = &cobj->node[idx]->ro;
+    if (!kelvoSyncSteady(ro, KELVO_LINK_READY) || !kelvoCacheMayAnswer(ro))
         return false;
+    ro->it = tmpl->it;
+    Road road{cobj, row, route, 0};
     kelvoLeaseClockHold tick(ro->steadyMs);
-    if (!row->cached.hitFn(out, ro, key.bytes, key.len))
+    zend_long primary = shardPrimary(cobj, idx);
+    if (!hitStands(road, idx, slot) || primary < 0 || !kelvoClusterOwnerAgrees(cobj, slot, primary) ||
+        !row->cached.hitFn(out, ro, key.bytes, key.len))
         return false;
-    if (!hitStands(road, idx, slot)) {
-        zval_ptr_dtor(out);
-        ZVAL_NULL(out);
-        return false;
-    }
     ro->steadyMs = 0;
     kelvoCountCall(KELVO_RQS_OUTCOME_HIT);
     return true;

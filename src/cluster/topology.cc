@@ -300,6 +300,13 @@ struct kelvoClusterShared {
 
 namespace {
 
+/* The object's shared record, and the owners' table its hits read without a call. */
+void useShared(kelvoClusterObject *cobj, kelvoClusterShared *shared)
+{
+    cobj->shared = shared;
+    cobj->sharedOwners = shared ? shared->owners : nullptr;
+}
+
 kelvoClusterShared *findShared(const zend_string *key)
 {
     /* Pairs with sharedRecord's push: a record reached is whole, its `next` included. */
@@ -932,15 +939,6 @@ void kelvoClusterPublishOwner(const kelvoClusterObject *cobj, uint32_t slot)
         kelvoPublish(&shared->owners[slot], id); // pairs with kelvoClusterOwnerAgrees; the id is compared only
 }
 
-bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend_long idx)
-{
-    const kelvoClusterShared *shared = cobj->shared;
-    if (!shared)
-        return true;
-    uint32_t id = kelvoConsume(&shared->owners[slot]); // pairs with kelvoClusterPublishOwner
-    return id == 0 || id == cobj->node[idx]->layoutId;
-}
-
 bool kelvoClusterLookDue(kelvoClusterObject *cobj)
 {
     kelvoClusterShared *shared = cobj->shared;
@@ -948,6 +946,8 @@ bool kelvoClusterLookDue(kelvoClusterObject *cobj)
         return false;
     uint64_t now = kelvoLeaseClockNowMs();
     uint64_t last = __atomic_load_n(&shared->lookMs, __ATOMIC_RELAXED);
+    /* The host's last look only moves later: until this one's interval ends, none is due. */
+    cobj->lookNotBeforeMs = last + kelvoClusterLookIntervalMs;
     if (now < last + kelvoClusterLookIntervalMs)
         return false;
     return kelvoCasBoth(&shared->lookMs, &last, now); // a claim: pairs with the last claimer's
@@ -1247,7 +1247,7 @@ void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray
     }
     zval_ptr_dtor(&cobj->context);
     ZVAL_UNDEF(&cobj->context);
-    cobj->shared = nullptr;
+    useShared(cobj, nullptr);
     if (name && seedArray)
         php_error_docref(nullptr, E_WARNING, "Both name and seeds provided, will use name");
     if (name) {
@@ -1278,7 +1278,7 @@ void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray
     if (!seeds.empty()) {
         zend_string *key = seedListKey(seeds);
         /* Before discovery: a layout read from a server is shared with every process. */
-        cobj->shared = sharedRecord(key);
+        useShared(cobj, sharedRecord(key));
         rc = rebuildFromRecord(cobj, key);
         if (rc != 0) {
             std::vector<size_t> order(seeds.size());
@@ -1294,7 +1294,7 @@ void construct(kelvoClusterObject *cobj, zend_string *name, HashTable *seedArray
         if (rc == 0)
             bindSketch(cobj);
         else
-            cobj->shared = nullptr;
+            useShared(cobj, nullptr);
         cobj->seedKey = key;
     }
     for (Seed &seed : seeds) {

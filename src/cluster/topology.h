@@ -17,6 +17,8 @@
 #define KELVO_CLUSTER_TOPOLOGY_H
 
 #include "cluster/cluster.h"
+#include "cache/keylease.h"
+#include "shm/atomics.h"
 
 #include <cstdint>
 
@@ -101,10 +103,21 @@ constexpr uint64_t kelvoClusterLookIntervalMs = 50;
  */
 void kelvoClusterPublishOwner(const kelvoClusterObject *cobj, uint32_t slot);
 /* True when the shared table names primary `idx` as the owner of `slot`, or knows no owner. */
-bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend_long idx);
+inline bool kelvoClusterOwnerAgrees(const kelvoClusterObject *cobj, uint32_t slot, zend_long idx)
+{
+    if (!cobj->sharedOwners)
+        return true;
+    uint32_t id = kelvoConsume(&cobj->sharedOwners[slot]); // pairs with kelvoClusterPublishOwner
+    return id == 0 || id == cobj->node[idx]->layoutId;
+}
 
 /* True when this object is to look now: the interval has passed and this process claimed the look. */
 bool kelvoClusterLookDue(kelvoClusterObject *cobj);
+/* False while the last look this process saw keeps the next one from being due: a hit's check, no shared read. */
+inline bool kelvoClusterLookMaybeDue(const kelvoClusterObject *cobj)
+{
+    return kelvoLeaseClockNowMs() >= cobj->lookNotBeforeMs;
+}
 
 /*
  * Reads the layout from a node that knows of a move of node `idx`'s slots soonest (one of its

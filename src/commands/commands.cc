@@ -498,18 +498,6 @@ bool kelvoCallKeyOf(kelvoCallKey *key, zend_execute_data *execute_data, const ze
     return true;
 }
 
-bool kelvoPlainCall(const robj *caller)
-{
-    return !caller->reading && !(caller->mode & (kelvoModeMulti | kelvoModePipeline)) &&
-           !(caller->opts.flags & (kelvoOptWithMeta | kelvoOptInSubscribeCallback));
-}
-
-bool kelvoCacheMayAnswer(const robj *ro)
-{
-    /* A new link's handshake not yet answered: nothing is served before the server took the credentials. */
-    return ro->link.ep && kelvoIsCacheEnabled(ro) && !kelvoLinkHelloQueued(&ro->link) && kelvoGlobalEpochInit() == 0;
-}
-
 void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
 {
     kelvoAssert(Z_TYPE_P(ZEND_THIS) == IS_OBJECT);

@@ -20,6 +20,7 @@
 #include "runtime/kelvo.h"
 #include "wire/command.h"
 #include "pack/pack.h"
+#include "shm/epoch.h"
 #include "wire/reply.h"
 
 /* What a query set's values hold. */
@@ -174,9 +175,20 @@ bool kelvoCallKeyOf(kelvoCallKey *key, zend_execute_data *execute_data, const ze
  * to queue it in, no batch's replies being read, no meta answer asked, not inside a subscription's
  * callback.
  */
-bool kelvoPlainCall(const robj *caller);
-/* The shared cache may answer on `ro`'s link now: its endpoint attached, caching on, the handshake answered. */
-bool kelvoCacheMayAnswer(const robj *ro);
+inline bool kelvoPlainCall(const robj *caller)
+{
+    return !caller->reading && !(caller->mode & (kelvoModeMulti | kelvoModePipeline)) &&
+           !(caller->opts.flags & (kelvoOptWithMeta | kelvoOptInSubscribeCallback));
+}
+
+/*
+ * The shared cache may answer on `ro`'s link now: its endpoint attached, caching on, the handshake
+ * answered (nothing is served before the server took the credentials).
+ */
+inline bool kelvoCacheMayAnswer(const robj *ro)
+{
+    return ro->link.ep && kelvoIsCacheEnabled(ro) && !kelvoLinkHelloQueued(&ro->link) && kelvoGlobalEpochInit() == 0;
+}
 
 /* A uniform draw from lo..hi of the engine's Mersenne Twister: back-off's random source (kelvoBackoffRandFn). */
 uint64_t kelvoEngineRandRange(uint64_t lo, uint64_t hi);
