@@ -341,22 +341,21 @@ Cached fromCache(const Road &road, zend_long idx, uint32_t slot, kelvoQuerySet *
 
 /*
  * The common cached read, whose slot's owner is known and its link steady: the walk's Route and
- * Ready steps come down to that, so its Cache step is taken at once, without the walk. False for
- * anything else.
+ * Ready steps come down to that, so its Cache step is taken at once, without the walk. The owner's
+ * object, or null for anything else.
  */
-bool steadyOwner(const Road &road, zend_long idx, robj **owner)
+robj *steadyOwner(const Road &road, zend_long idx)
 {
     kelvoClusterObject *cobj = road.cobj;
     robj *tmpl = &cobj->tmpl;
     if (idx < 0 || road.row->type != KELVO_CMDTYPE_CACHED || road.route->callback || (tmpl->mode & kelvoModeMulti) ||
         cobj->distribute)
-        return false;
+        return nullptr;
     robj *ro = &cobj->node[idx]->ro;
     if (!kelvoSyncSteady(ro, KELVO_LINK_READY))
-        return false;
+        return nullptr;
     ro->it = tmpl->it;
-    *owner = ro;
-    return true;
+    return ro;
 }
 
 /* Queues the command on its node inside the cluster's transaction, or says where a redirection sends it. */
@@ -956,8 +955,8 @@ uint64_t deadlineOf(const robj *tmpl)
  */
 bool askedAtOnce(const Road &road, zend_long node, uint32_t slot, kelvoQuerySet *rqs, zval *out, Cached *verdict)
 {
-    robj *owner;
-    if (!steadyOwner(road, node, &owner))
+    robj *owner = steadyOwner(road, node);
+    if (!owner)
         return false;
     *verdict = fromCache(road, node, slot, rqs, out, std::exchange(owner->steadyMs, 0));
     return true;
@@ -977,14 +976,11 @@ bool hitAtOnce(zend_execute_data *execute_data, zval *out, kelvoClusterObject *c
     if (!kelvoPlainCall(tmpl) || !kelvoCallKeyOf(&key, execute_data, tmpl->opts.prefix))
         return false;
     uint32_t slot = key.bytes == ZSTR_VAL(key.arg) ? keySlot(cobj, key.arg) : kelvoClusterHashKey(key.bytes, key.len);
-    zend_long idx = cobj->slots[slot];
-    if (idx < 0 || cobj->distribute)
-        return false;
-    robj *ro = &cobj->node[idx]->ro;
-    if (!kelvoSyncSteady(ro, KELVO_LINK_READY) || !kelvoCacheMayAnswer(ro))
-        return false;
-    ro->it = tmpl->it;
     Road road{cobj, row, route, 0};
+    zend_long idx = cobj->slots[slot];
+    robj *ro = steadyOwner(road, idx);
+    if (!ro || !kelvoCacheMayAnswer(ro))
+        return false;
     kelvoLeaseClockHold tick(ro->steadyMs);
     zend_long primary = shardPrimary(cobj, idx);
     if (!hitStands(road, idx, slot) || primary < 0 || !kelvoClusterOwnerAgrees(cobj, slot, primary) ||

@@ -18,22 +18,23 @@ namespace {
 using ReadSection = kelvoReadSection;
 
 bool isRaw(const kelvoQuerySet *rqs) { return (rqs->flags & KELVO_REQ_RAW) != 0; }
+bool isRaw(uint8_t flags) { return (flags & KELVO_REQ_RAW) != 0; }
 
 kelvoPackOptions packOf(const robj *ro) { return kelvoPackOptionsOf(ro->opts); }
 
 /* What a nil reply converts to for this query: the server path's answer for a missing value. */
-void nilAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro)
+void nilAnswer(zval *out, uint8_t flags, const robj *ro)
 {
     kelvoPackOptions opts = packOf(ro);
-    kelvoReplyToZVal(out, &kelvoNilReply, &opts, rqs->flags);
+    kelvoReplyToZVal(out, &kelvoNilReply, &opts, flags);
 }
 
 /* Stored bytes as the reply's string would convert: unpacked unless raw. */
-void bytesAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro, const char *bytes, size_t length)
+void bytesAnswer(zval *out, uint8_t flags, const robj *ro, const char *bytes, size_t length)
 {
     kelvoPackOptions opts = packOf(ro);
     /* Bytes that nothing would unpack are the answer as they stand: one copy, out of the arena. */
-    if (isRaw(rqs) || !kelvoUnpackUsesOptions(&opts)) {
+    if (isRaw(flags) || !kelvoUnpackUsesOptions(&opts)) {
         ZVAL_STRINGL_FAST(out, bytes, length);
         return;
     }
@@ -63,10 +64,10 @@ void withMeta(zval *out, zval *value, zend_long length)
 }
 
 /* A string read's value: bytes, or the decimal text of an integer. */
-bool stringAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro, const rk *v, zend_long *length)
+bool stringAnswer(zval *out, uint8_t flags, const robj *ro, const rk *v, zend_long *length)
 {
     if (v->type == KELVO_NIL || v == kelvoEmptyArrayKey) {
-        nilAnswer(out, rqs, ro);
+        nilAnswer(out, flags, ro);
         *length = -1;
         return true;
     }
@@ -80,7 +81,7 @@ bool stringAnswer(zval *out, const kelvoQuerySet *rqs, const robj *ro, const rk 
         return false;
     uint32_t n;
     const char *bytes = kelvoKeyStringConst(v, &n);
-    bytesAnswer(out, rqs, ro, bytes, n);
+    bytesAnswer(out, flags, ro, bytes, n);
     *length = n;
     return true;
 }
@@ -133,7 +134,7 @@ int kelvoGetKey(zval *out, kelvoQuerySet *rqs, robj *ro)
     if (rqs->keytype == KELVO_STRING) {
         zval value;
         zend_long length;
-        if (!stringAnswer(&value, rqs, ro, v, &length))
+        if (!stringAnswer(&value, rqs->flags, ro, v, &length))
             return KELVO_RES_MISS;
         if (rqs->flags & KELVO_REQ_META)
             withMeta(out, &value, length);
@@ -165,11 +166,19 @@ bool kelvoGetHit(zval *out, robj *ro, const char *key, size_t keyLen)
     uint64_t hash = kelvoCacheHash(key, keyLen);
     ReadSection section;
     const rk *v = kelvoCacheGetHashed(ro->link.ep, ro->link.db, hash, key, keyLen);
-    /* Integers, nil and other types are answered the whole way, as a miss is. */
-    if (!v || v->type != KELVO_STRING || !(v->flags & KELVO_KEY_FULL))
+    /* As the whole way reads it: the empty collection of no type is a missing key; another type is
+     * reported there. */
+    if (v == kelvoEmptyArrayKey)
+        v = kelvoNilKey;
+    if (!v || !(v->type & (KELVO_STRING | KELVO_INTEGER | KELVO_NIL)) || !(v->flags & KELVO_KEY_FULL))
         return false;
     if (kelvoCms *sketch = kelvoReadSketch(ro))
         kelvoCmsCountRead(sketch, hash);
+    if (v->type != KELVO_STRING) {
+        zend_long length;
+        return stringAnswer(out, 0, ro, v, &length);
+    }
+    /* Nothing unpacks (checked above): the bytes as they stand. */
     uint32_t n;
     const char *bytes = kelvoKeyStringConst(v, &n);
     ZVAL_STRINGL_FAST(out, bytes, n);
@@ -258,8 +267,8 @@ int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
         for (const rk *v : found) {
             zval value;
             zend_long length;
-            if (!stringAnswer(&value, rqs, ro, v, &length))
-                nilAnswer(&value, rqs, ro); /* another type: MGET's nil */
+            if (!stringAnswer(&value, rqs->flags, ro, v, &length))
+                nilAnswer(&value, rqs->flags, ro); /* another type: MGET's nil */
             ZEND_HASH_FILL_ADD(&value);
         }
     }
@@ -321,9 +330,9 @@ int kelvoHGetGet(zval *out, kelvoQuerySet *rqs, robj *ro)
     }
     zval value;
     if (absent)
-        nilAnswer(&value, rqs, ro);
+        nilAnswer(&value, rqs->flags, ro);
     else
-        bytesAnswer(&value, rqs, ro, f.member.value, f.member.valueLen);
+        bytesAnswer(&value, rqs->flags, ro, f.member.value, f.member.valueLen);
     if (rqs->flags & KELVO_REQ_META)
         withMeta(out, &value, absent ? -1 : static_cast<zend_long>(f.member.valueLen));
     else
@@ -354,7 +363,7 @@ int kelvoHMGet(zval *out, kelvoQuerySet *rqs, robj *ro)
         if (f.state == KELVO_MEMBER_ABSENT)
             kelvoNotFound(&value, ro);
         else
-            bytesAnswer(&value, rqs, ro, f.member.value, f.member.valueLen);
+            bytesAnswer(&value, rqs->flags, ro, f.member.value, f.member.valueLen);
         if (isRaw(rqs))
             add_next_index_zval(&result, &value);
         else
@@ -429,7 +438,7 @@ int kelvoLrangeGet(zval *out, kelvoQuerySet *rqs, robj *ro)
         const char *bytes = kelvoListElement(v, static_cast<uint32_t>(i), &length);
         zval element;
         if (bytes)
-            bytesAnswer(&element, rqs, ro, bytes, length);
+            bytesAnswer(&element, rqs->flags, ro, bytes, length);
         else
             ZVAL_NULL(&element);
         add_next_index_zval(out, &element);
