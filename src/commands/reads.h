@@ -46,6 +46,12 @@ void kelvoNotFound(zval *out, const robj *ro);
  */
 void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire);
 
+/* The sketch a client's reads count in: its own where it has one, else its endpoint's (may be null). */
+inline kelvoCms *kelvoReadSketch(const robj *ro)
+{
+    return ro->sketch ? ro->sketch : kelvoConsume(&ro->link.ep->cms); // pairs with kelvoEndpointBindSketch
+}
+
 /*
  * The servable value of key `i` in the client's database, whatever its type and flags, or null;
  * counted as a read in the client's sketch (its own where it has one, else its endpoint's).
@@ -54,15 +60,7 @@ void kelvoCacheDelAndFire(robj *ro, const char *key, size_t length, int fire);
 inline const rk *kelvoReadCachedKey(const kelvoQuerySet *rqs, const robj *ro, uint32_t i)
 {
     const zend_string *key = kelvoQuerySetKey(rqs, i);
-    if (ro->sketch)
-        return kelvoCacheGetLenCms(ro->link.ep, ro->sketch, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
-    return kelvoCacheGetLen(ro->link.ep, ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
-}
-
-/* The sketch a client's reads count in: its own where it has one, else its endpoint's (may be null). */
-inline kelvoCms *kelvoReadSketch(const robj *ro)
-{
-    return ro->sketch ? ro->sketch : kelvoConsume(&ro->link.ep->cms); // pairs with kelvoEndpointBindSketch
+    return kelvoCacheGetLenCms(ro->link.ep, kelvoReadSketch(ro), ro->link.db, ZSTR_VAL(key), ZSTR_LEN(key));
 }
 
 /*
