@@ -376,7 +376,10 @@ void kelvoPLinkArm(kelvoPLink *p)
         return;
     kelvoLogDebug("%s:%d PLINK - INSTALL SIGIO (fd: %d, rdb: %lx)", KELVO_LOG_SITE, p->ctx->fd,
                   reinterpret_cast<unsigned long>(p->rdb));
-    if (kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)
+    /* Read in this tick and quiet since, it holds nothing a drain would find (the request's own
+     * looks trust the watch as far); what comes from now on the signal reader reads below. */
+    bool drained = p->drainedMs == kelvoLeaseClockMs() && kelvoWatchQuiet(p->ctx);
+    if (!drained && kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)
         return;
     /* Bytes of a push the drain could not finish would be missed by the signal reader. */
     if (redisReaderDirty(p->ctx->reader))

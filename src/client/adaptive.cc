@@ -106,13 +106,34 @@ void updateProperties(AdaptiveCache *ac)
                                 ac->opts.formula == 1 ? "scaled" : "pure");
 }
 
+zend_string *propertyName;
+zend_string *activeText;
+zend_string *inactiveText;
+uint32_t statusOffset;
+
 void setStatus(AdaptiveCache *ac, kelvoCms *cms)
 {
     ac->cms = cms;
-    zend_update_property_string(kelvo_adaptivecache_ce, &ac->std, ZEND_STRL("status"), cms ? "active" : "inactive");
+    zend_string *text = cms ? activeText : inactiveText;
+    /* A client makes one per request: its own declared property is written in place. What a script
+     * made of it (a subclass, a reference to the property) goes through the engine's checks. */
+    zval *slot = OBJ_PROP(&ac->std, statusOffset);
+    if (ac->std.ce != kelvo_adaptivecache_ce || Z_ISREF_P(slot)) {
+        zend_update_property_str(kelvo_adaptivecache_ce, &ac->std, ZEND_STRL("status"), text);
+        return;
+    }
+    zval old;
+    ZVAL_COPY_VALUE(&old, slot);
+    ZVAL_INTERNED_STR(slot, text);
+    zval_ptr_dtor(&old);
 }
 
-zend_string *propertyName;
+/* The slot's offset in the classes of this module (a script's subclass is looked up each time). */
+struct DeclaredSlot {
+    const zend_class_entry *ce;
+    uint32_t offset;
+};
+DeclaredSlot declaredSlots[2];
 
 /*
  * The client's `adaptiveCache` slot as declared, or null: records without an engine object
@@ -122,6 +143,10 @@ zval *slotOf(robj *ro)
 {
     if (!ro->std.handlers || !kelvo_adaptivecache_ce)
         return nullptr;
+    for (const DeclaredSlot &d : declaredSlots) {
+        if (d.ce == ro->std.ce)
+            return OBJ_PROP(&ro->std, d.offset);
+    }
     zend_property_info *prop = zend_get_property_info(ro->std.ce, propertyName, 1);
     if (!prop || prop == ZEND_WRONG_PROPERTY_INFO || (prop->flags & ZEND_ACC_STATIC))
         return nullptr;
@@ -304,7 +329,18 @@ void appendCompressor(Appended *state, const char *name)
 void kelvoAdaptiveCacheRegister(void)
 {
     propertyName = zend_string_init_interned("adaptiveCache", sizeof("adaptiveCache") - 1, 1);
+    activeText = zend_string_init_interned("active", sizeof("active") - 1, 1);
+    inactiveText = zend_string_init_interned("inactive", sizeof("inactive") - 1, 1);
     kelvo_adaptivecache_ce = register_class_Kelvo_AdaptiveCache();
+    zend_string *status = zend_string_init_interned("status", sizeof("status") - 1, 1);
+    statusOffset =
+        static_cast<zend_property_info *>(zend_hash_find_ptr(&kelvo_adaptivecache_ce->properties_info, status))->offset;
+    const zend_class_entry *clients[] = {kelvo_ce, kelvo_cluster_ce};
+    for (size_t i = 0; i < sizeof clients / sizeof clients[0]; i++) {
+        auto *prop = static_cast<zend_property_info *>(zend_hash_find_ptr(&clients[i]->properties_info, propertyName));
+        kelvoAssert(prop != NULL && !(prop->flags & ZEND_ACC_STATIC));
+        declaredSlots[i] = DeclaredSlot{clients[i], prop->offset};
+    }
     kelvo_adaptivecache_ce->create_object = createObject;
     memcpy(&adaptiveHandlers, &std_object_handlers, sizeof adaptiveHandlers);
     adaptiveHandlers.offset = offsetof(AdaptiveCache, std);

@@ -675,15 +675,11 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
 {
     redisInfo info = {};
     kelvoLink link = {};
-    php_url *url = nullptr;
     const char *error = nullptr;
-    if (kelvoInitRedisInfo(&info, persistent, flags, host, port, &url, context, &error) != 0) {
+    if (kelvoInitRedisInfo(&info, persistent, flags, host, port, context, &error) != 0) {
         kelvoRedisInfoRelease(&info);
         kelvoThrowException(KELVO_ERR_CONFIG, error);
         return -1;
-    }
-    if (url) {
-        php_url_free(url);
     }
     kelvoSetRedisAuthInfo(&info, user, pass);
     info.db = db;

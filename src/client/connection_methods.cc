@@ -79,15 +79,11 @@ int recordSettings(robj *ro, const Settings &s)
     /* A second constructor call names another server: the old link must not serve it. */
     dropLink(ro, 0);
     struct timeval kept = releaseInfoKeepTimeout(&ro->info);
-    php_url *url = nullptr;
     const char *error = nullptr;
-    if (kelvoInitRedisInfo(&ro->info, s.persistent, ro->opts.flags, s.host, s.port, &url, s.context, &error) != 0) {
+    if (kelvoInitRedisInfo(&ro->info, s.persistent, ro->opts.flags, s.host, s.port, s.context, &error) != 0) {
         kelvoRedisInfoRelease(&ro->info);
         kelvoThrowException(KELVO_ERR_CONFIG, error);
         return -1;
-    }
-    if (url) {
-        php_url_free(url);
     }
     kelvoSetRedisAuthInfo(&ro->info, s.user, s.pass);
     ro->info.db = uint32_t(s.db);

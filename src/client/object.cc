@@ -904,6 +904,8 @@ int kelvoGetOption(robj *ro, zend_long option, zval *out)
 
 void kelvoUpdateLinkKey(robj *ro)
 {
+    /* The identity or the secrets may have changed: the pool is found by its key again. */
+    ro->link.pool = nullptr;
     if (!ro->link.key) {
         return;
     }

@@ -148,6 +148,45 @@ zend_string *urlText(zend_string *host)
     return zend_string_copy(host);
 }
 
+/* Four dotted decimals as the strict address parser takes them: no URL and no lookup needed. */
+bool isDottedQuad(const zend_string *host)
+{
+    struct in_addr quad;
+    return ZSTR_LEN(host) < INET_ADDRSTRLEN && strlen(ZSTR_VAL(host)) == ZSTR_LEN(host) &&
+           inet_pton(AF_INET, ZSTR_VAL(host), &quad) == 1;
+}
+
+/* The parts of a parsed host text: a Unix socket's path, or a host resolved and its port. */
+int fromUrl(redisInfo *info, const php_url *parsed, zend_long port, HashTable *context, const char **error)
+{
+    bool network = schemeIs(parsed, "tcp") || schemeIs(parsed, "tls");
+    if (!network && parsed->path && (strchr(ZSTR_VAL(parsed->path), '/') || schemeIs(parsed, "file"))) {
+        info->host = zend_string_copy(parsed->path);
+        info->port = 0;
+        info->type = REDIS_CONN_UNIX;
+    } else {
+        /* tcp:// and tls:// name a host; any path on them is ignored, never taken as a socket. */
+        zend_string *name = parsed->host ? parsed->host : (network ? nullptr : parsed->path);
+        if (!name) {
+            *error = "Failed to resolve host address";
+            return -1;
+        }
+        zend_string *bare = unbracket(name);
+        if (!resolveHost(info, ZSTR_VAL(bare))) {
+            zend_string_release(bare);
+            *error = "Failed to resolve host address";
+            return -1;
+        }
+        info->host = bare;
+        info->type = REDIS_CONN_TCP;
+        info->port = int32_t(parsed->port ? zend_long(parsed->port) : port);
+    }
+    if (schemeIs(parsed, "tls") && initTls(info, context, error) != 0) {
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 zval *kelvoContextFind(HashTable *context, const char *name, zend_long id)
@@ -174,11 +213,20 @@ void kelvoSetTimeouts(redisInfo *info, double connectTimeout, double readTimeout
 }
 
 int kelvoInitRedisInfo(redisInfo *info, bool persistent, kelvoOptionWord flags, zend_string *host, zend_long port,
-                       php_url **url, HashTable *context, const char **error)
+                       HashTable *context, const char **error)
 {
-    *url = nullptr;
     if (port == -1 && ZSTR_LEN(host) > 0) {
         port = ZSTR_VAL(host)[0] == '/' ? -1 : 6379;
+    }
+    info->persistent = persistent;
+    info->flags = flags;
+    if (isDottedQuad(host)) {
+        /* What the URL parser would make of it: the host itself, already its address. */
+        memcpy(info->addr, ZSTR_VAL(host), ZSTR_LEN(host) + 1);
+        info->host = zend_string_copy(host);
+        info->type = REDIS_CONN_TCP;
+        info->port = int32_t(port);
+        return 0;
     }
     zend_string *text = urlText(host);
     php_url *parsed = php_url_parse_ex(ZSTR_VAL(text), ZSTR_LEN(text));
@@ -189,42 +237,11 @@ int kelvoInitRedisInfo(redisInfo *info, bool persistent, kelvoOptionWord flags, 
         info->addr[0] = '\0';
         info->port = int32_t(port);
         info->type = REDIS_CONN_TCP;
-        info->persistent = persistent;
-        info->flags = flags;
         return 0;
     }
-    bool network = schemeIs(parsed, "tcp") || schemeIs(parsed, "tls");
-    if (!network && parsed->path && (strchr(ZSTR_VAL(parsed->path), '/') || schemeIs(parsed, "file"))) {
-        info->host = zend_string_copy(parsed->path);
-        info->port = 0;
-        info->type = REDIS_CONN_UNIX;
-    } else {
-        /* tcp:// and tls:// name a host; any path on them is ignored, never taken as a socket. */
-        zend_string *name = parsed->host ? parsed->host : (network ? nullptr : parsed->path);
-        if (!name) {
-            php_url_free(parsed);
-            *error = "Failed to resolve host address";
-            return -1;
-        }
-        zend_string *bare = unbracket(name);
-        if (!resolveHost(info, ZSTR_VAL(bare))) {
-            zend_string_release(bare);
-            php_url_free(parsed);
-            *error = "Failed to resolve host address";
-            return -1;
-        }
-        info->host = bare;
-        info->type = REDIS_CONN_TCP;
-        info->port = int32_t(parsed->port ? zend_long(parsed->port) : port);
-    }
-    if (schemeIs(parsed, "tls") && initTls(info, context, error) != 0) {
-        php_url_free(parsed);
-        return -1;
-    }
-    info->persistent = persistent;
-    info->flags = flags;
-    *url = parsed;
-    return 0;
+    int rc = fromUrl(info, parsed, port, context, error);
+    php_url_free(parsed);
+    return rc;
 }
 
 void kelvoSetRedisAuthInfo(redisInfo *info, zend_string *user, zend_string *pass)

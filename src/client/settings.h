@@ -42,10 +42,10 @@ struct kelvoConnectOptions {
  * brackets) resolved to `addr`, `unix:` and `file:` paths and absolute paths as Unix
  * sockets, tcp:// and tls:// URLs (a path on them is ignored; they never name a socket),
  * TLS switched on for tls:// with the TLS keys of `context`. `port` -1: not given. 0, or -1
- * with `*error` set. `*url` is the parsed URL for the caller to free (php_url_free), or null.
+ * with `*error` set.
  */
 int kelvoInitRedisInfo(redisInfo *info, bool persistent, kelvoOptionWord flags, zend_string *host, zend_long port,
-                       php_url **url, HashTable *context, const char **error);
+                       HashTable *context, const char **error);
 /* Replaces the stored user and password with counted references to the given ones. */
 void kelvoSetRedisAuthInfo(redisInfo *info, zend_string *user, zend_string *pass);
 /*

@@ -124,13 +124,10 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
     ro->absentLifeMs = kelvoClusterAbsentLifeMs;
 
     zend_string *url = nodeUrl(scheme ? scheme : (cobj->tls ? "tls" : "tcp"), host);
-    php_url *parsed = nullptr;
     const char *error = nullptr;
     HashTable *context = Z_TYPE(cobj->context) == IS_ARRAY ? Z_ARRVAL(cobj->context) : nullptr;
-    int rc = kelvoInitRedisInfo(&ro->info, tmpl->info.persistent, ro->opts.flags, url, port, &parsed, context, &error);
+    int rc = kelvoInitRedisInfo(&ro->info, tmpl->info.persistent, ro->opts.flags, url, port, context, &error);
     zend_string_release(url);
-    if (parsed)
-        php_url_free(parsed);
     if (rc != 0 || ro->info.type != REDIS_CONN_TCP) {
         freeNodeRecord(node);
         return nullptr;

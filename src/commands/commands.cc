@@ -211,13 +211,10 @@ int kelvoHandleRedirectionError(kelvoReply *err, robj *ro, rrc *req, kelvoReply 
     memset(&tmp, 0, sizeof tmp);
     kelvoInitRObj(&tmp);
     zend_string *host = zend_string_init(s + 9, static_cast<size_t>(colon - (s + 9)), 0);
-    php_url *url = nullptr;
     const char *error = nullptr;
     kelvoOptionWord flags = static_cast<kelvoOptionWord>(ro->opts.flags & ~kelvoOptCapaRedirect);
-    int rc = kelvoInitRedisInfo(&tmp.info, ro->info.persistent, flags, host, port, &url, nullptr, &error);
+    int rc = kelvoInitRedisInfo(&tmp.info, ro->info.persistent, flags, host, port, nullptr, &error);
     zend_string_release(host);
-    if (url)
-        php_url_free(url);
     if (rc == 0) {
         /* The target is reached as the first server was: same credentials, TLS and timeouts. */
         kelvoSetRedisAuthInfo(&tmp.info, ro->info.user, ro->info.pass);

@@ -154,6 +154,8 @@ struct kelvoQueuedHello {
     kelvoHelloErrorFn onError;
 };
 
+struct kelvoConnectionPool;
+
 struct kelvoLink {
     redisContext *ctx;  /* null: no connection */
     ssl_ctx_st *sslCtx; /* owned TLS client context; null for plain links */
@@ -178,10 +180,13 @@ struct kelvoLink {
     uint8_t persistent; /* 1: stash in the persistent pool on release */
     uint8_t rawState;   /* 1: a raw command changed the connection's state: never pooled */
     uint64_t secrets;   /* hash of password and TLS settings: part of the pool key */
-    uint64_t lastPoll;  /* last invalidation poll, wall-clock microseconds */
-    uint64_t lastLook;  /* coarse milliseconds of the last look at the endpoint's server facts */
-    uint64_t lastRead;  /* coarse milliseconds of the last read of the link while it was watched */
-    uint64_t serial;    /* this process's number of the connection: a new connection, a new number */
+    /* The pool the link was taken from, while its identity and secrets are those it was pooled
+     * under (a change of either forgets it): its release goes back there without a lookup. */
+    kelvoConnectionPool *pool;
+    uint64_t lastPoll; /* last invalidation poll, wall-clock microseconds */
+    uint64_t lastLook; /* coarse milliseconds of the last look at the endpoint's server facts */
+    uint64_t lastRead; /* coarse milliseconds of the last read of the link while it was watched */
+    uint64_t serial;   /* this process's number of the connection: a new connection, a new number */
     kelvoQueuedHello queuedHello;
 };
 

@@ -20,14 +20,14 @@
 
 kelvoLinkCacheHooks kelvoLinkCache;
 
-namespace {
-
-int le_kelvo_pconnect = -1;
-
 struct kelvoConnectionPool {
     zend_string *uri;
     zend_llist links; /* kelvoPLink pointers; the newest first */
 };
+
+namespace {
+
+int le_kelvo_pconnect = -1;
 
 int ctxKey(const redisContext *ctx, char (&buf)[48])
 {
@@ -213,17 +213,23 @@ void kelvoLinkRelease(kelvoLink *link, int closing)
     bool poolable = !closing && link->persistent && c && !c->err && link->key && !redisOwesReplies(c) &&
                     !redisReaderDirty(c->reader) && c->obuf.len == c->obuf.pos && !link->rawState &&
                     link->pid == kelvoGetPid() && c->fd > 0 && link->db == link->homeDb;
-    char key[kelvoIdentityMax];
-    int n = poolable ? poolKey(link->key, link->secrets, key, sizeof key) : -1;
-    if (n < 0 || n >= int(sizeof key)) {
+    if (!poolable) {
         kelvoLinkFree(link);
         return;
     }
     kelvoPLink *plink = kelvoPLinkOf(c);
-    kelvoLogDebug("%s:%d PLINK - Stashing link '%s' (ctx: %lx, fd: %d, ep: %lx, rdb: %lx)", KELVO_LOG_SITE, key,
-                  reinterpret_cast<unsigned long>(c), c->fd, reinterpret_cast<unsigned long>(link->ep),
-                  reinterpret_cast<unsigned long>(link->rdb));
-    kelvoConnectionPool *pool = poolFind(key, size_t(n), true);
+    /* Taken from a pool under the same key: its record already names it. */
+    bool returning = link->pool && plink && plink->pool == link->pool;
+    char key[kelvoIdentityMax];
+    int n = returning ? 0 : poolKey(link->key, link->secrets, key, sizeof key);
+    if (n < 0 || n >= int(sizeof key)) {
+        kelvoLinkFree(link);
+        return;
+    }
+    kelvoLogDebug("%s:%d PLINK - Stashing link '%s' (ctx: %lx, fd: %d, ep: %lx, rdb: %lx)", KELVO_LOG_SITE,
+                  returning ? plink->poolKey : key, reinterpret_cast<unsigned long>(c), c->fd,
+                  reinterpret_cast<unsigned long>(link->ep), reinterpret_cast<unsigned long>(link->rdb));
+    kelvoConnectionPool *pool = returning ? link->pool : poolFind(key, size_t(n), true);
     c->privdata = nullptr;
     redisSetPushCallback(c, kelvoPushAutoFree);
     redisDiscardOutput(c);
@@ -254,7 +260,10 @@ void kelvoLinkRelease(kelvoLink *link, int closing)
     plink->state = link->state;
     plink->db = link->db;
     plink->tracking = link->tracking;
-    memcpy(plink->poolKey, key, size_t(n) + 1);
+    plink->drainedMs = kelvoWatchQuiet(c) ? link->lastRead : 0;
+    if (!returning)
+        memcpy(plink->poolKey, key, size_t(n) + 1);
+    plink->pool = pool;
     plink->inUse = 0;
     zend_llist_prepend_element(&pool->links, &plink);
     if (!active) {
@@ -318,6 +327,7 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
         link->key = id;
         link->id = kelvoLinkIdentityHash(identity, size_t(idn), kelvoSharedData ? kelvoSharedData->cache.seed : 0);
         link->secrets = secrets;
+        link->pool = pool;
         link->persistent = 1;
         link->ctx = plink->ctx;
         link->serial = kelvoLinkNextSerial();

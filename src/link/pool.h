@@ -47,10 +47,13 @@ struct kelvoPLink {
     /* Left blocking and watched by this request's disarming, and untouched since: its taker need not
      * look at its socket's flags. */
     uint8_t disarmed;
-    /* Coarse milliseconds of its drain at this request's start when its socket was watched then, else 0. */
+    /* Coarse milliseconds of its last drain while its socket was watched (at this request's start,
+     * or by the object that handed it back), else 0: quiet since and in the same tick, it has nothing
+     * to read. */
     uint64_t drainedMs;
     kelvoIReader ireader;
     char poolKey[kelvoIdentityMax];
+    kelvoConnectionPool *pool; /* the pool `poolKey` names, once stashed */
 };
 
 /*

@@ -431,17 +431,14 @@ int addShardFromUrl(kelvoSession *session, const char *item, php_url *url, HashT
     ro->opts.flags = kelvoOptionWord((ro->opts.flags | kelvoOptPhpredisCompat) &
                                      ~(kelvoOptUseCache | kelvoOptClientTracking | kelvoOptThrowOnError));
     if (rc == 0) {
-        php_url *parsed = nullptr;
         const char *error = nullptr;
         kelvoRedisInfoRelease(&ro->info);
-        if (kelvoInitRedisInfo(&ro->info, kelvoCfgVals.default_pconnect != 0, ro->opts.flags, server, port, &parsed,
-                               query, &error) != 0) {
+        if (kelvoInitRedisInfo(&ro->info, kelvoCfgVals.default_pconnect != 0, ro->opts.flags, server, port, query,
+                               &error) != 0) {
             kelvoRedisInfoRelease(&ro->info);
             kelvoThrowException(KELVO_ERR_CONFIG, error ? error : "Failed to build connection information");
             rc = -1;
         }
-        if (parsed)
-            php_url_free(parsed);
     }
     if (rc == 0) {
         zend_string *user = nullptr, *pass = nullptr;

@@ -52,6 +52,20 @@ $k->connect('127.0.0.1', $acl, 0.0, null, 0, 0.0, ['auth' => ['kelvo', 'secret']
 var_dump($k->serverName(), $serverUser());
 var_dump($k->auth($defaultPass), $k->serverName(), $serverUser());
 
+echo "a pooled link logged in anew with another password goes back to that password's pool:\n";
+$k->rawCommand('ACL', 'SETUSER', 'kelvo', '>secret2');
+(new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['kelvo', 'secret']]))->ping(); // leaves its link in the pool
+$t = new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['kelvo', 'secret']]);
+$socket = $t->socketId();
+var_dump($t->auth(['kelvo', 'secret2']));
+unset($t);
+$d = new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['kelvo', 'secret']]);
+$e = new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => ['kelvo', 'secret2']]);
+var_dump($d->socketId() === $socket, $e->socketId() === $socket);
+$d->close();
+$e->close();
+$k->rawCommand('ACL', 'SETUSER', 'kelvo', '<secret2');
+
 echo "a link that is not pooled stays open, logged in as the new user:\n";
 $k->close();
 $np = new Kelvo('127.0.0.1', $acl, 0.0, 0.0, ['auth' => $defaultPass, 'persistent' => false, 'use-cache' => false]);
@@ -109,6 +123,10 @@ string(5) "kelvo"
 bool(true)
 string(5) "redis"
 string(7) "default"
+a pooled link logged in anew with another password goes back to that password's pool:
+bool(true)
+bool(false)
+bool(true)
 a link that is not pooled stays open, logged in as the new user:
 bool(true)
 bool(true)

@@ -170,12 +170,9 @@ class Shard : public ::testing::Test {
         kelvoInitRObj(&node->ro);
         node->ro.opts.flags = kelvoOptPhpredisCompat; /* no cache: the handshake is three requests */
         zend_string *host = zend_string_init("127.0.0.1", 9, 0);
-        php_url *url = nullptr;
         const char *error = nullptr;
-        EXPECT_EQ(kelvoInitRedisInfo(&node->ro.info, false, node->ro.opts.flags, host, port, &url, nullptr, &error), 0);
+        EXPECT_EQ(kelvoInitRedisInfo(&node->ro.info, false, node->ro.opts.flags, host, port, nullptr, &error), 0);
         zend_string_release(host);
-        if (url)
-            php_url_free(url);
         node->flags = flags;
         zend_long idx = static_cast<zend_long>(cobj->nodes);
         cobj->node[cobj->nodes++] = node;
