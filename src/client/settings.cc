@@ -148,14 +148,6 @@ zend_string *urlText(zend_string *host)
     return zend_string_copy(host);
 }
 
-/* Four dotted decimals as the strict address parser takes them: no URL and no lookup needed. */
-bool isDottedQuad(const zend_string *host)
-{
-    struct in_addr quad;
-    return ZSTR_LEN(host) < INET_ADDRSTRLEN && strlen(ZSTR_VAL(host)) == ZSTR_LEN(host) &&
-           inet_pton(AF_INET, ZSTR_VAL(host), &quad) == 1;
-}
-
 /* The parts of a parsed host text: a Unix socket's path, or a host resolved and its port. */
 int fromUrl(redisInfo *info, const php_url *parsed, zend_long port, HashTable *context, const char **error)
 {
@@ -189,6 +181,13 @@ int fromUrl(redisInfo *info, const php_url *parsed, zend_long port, HashTable *c
 
 } // namespace
 
+bool kelvoHostIsDottedQuad(const zend_string *host)
+{
+    struct in_addr quad;
+    return ZSTR_LEN(host) < INET_ADDRSTRLEN && strlen(ZSTR_VAL(host)) == ZSTR_LEN(host) &&
+           inet_pton(AF_INET, ZSTR_VAL(host), &quad) == 1;
+}
+
 zval *kelvoContextFind(HashTable *context, const char *name, zend_long id)
 {
     zval *value = zend_hash_str_find(context, name, strlen(name));
@@ -220,7 +219,7 @@ int kelvoInitRedisInfo(redisInfo *info, bool persistent, kelvoOptionWord flags, 
     }
     info->persistent = persistent;
     info->flags = flags;
-    if (isDottedQuad(host)) {
+    if (kelvoHostIsDottedQuad(host)) {
         /* What the URL parser would make of it: the host itself, already its address. */
         memcpy(info->addr, ZSTR_VAL(host), ZSTR_LEN(host) + 1);
         info->host = zend_string_copy(host);

@@ -46,6 +46,8 @@ struct kelvoConnectOptions {
  */
 int kelvoInitRedisInfo(redisInfo *info, bool persistent, kelvoOptionWord flags, zend_string *host, zend_long port,
                        HashTable *context, const char **error);
+/* Four dotted decimals as the strict address parser takes them: a host needing no URL and no lookup. */
+bool kelvoHostIsDottedQuad(const zend_string *host);
 /* Replaces the stored user and password with counted references to the given ones. */
 void kelvoSetRedisAuthInfo(redisInfo *info, zend_string *user, zend_string *pass);
 /*

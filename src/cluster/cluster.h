@@ -23,6 +23,9 @@
 
 constexpr uint32_t kelvoClusterSlotCount = 16384;
 
+/* The node index a slot table keeps (kelvoClusterObject::slots): far more than a cluster's nodes. */
+using kelvoSlotOwner = int32_t;
+
 /*
  * How long a node's cached answer that a key does not exist is served, in milliseconds. Once the
  * key's slot starts moving, the node that tracked the read never hears of the key again (nothing
@@ -77,8 +80,10 @@ struct kelvoClusterObject {
     zend_string *lastKey;       /* the last cached read's key, held, and its slot */
     uint16_t lastKeySlot;
     uint64_t lookNotBeforeMs; /* no look at the layout is due before (this process's view of the host's last) */
-    zend_long slots[kelvoClusterSlotCount]; /* node index serving each slot; -1: none (last: written apart) */
-    robj tmpl;                              /* never connected: options, credentials, mode, queue, last error */
+    /* Node index serving each slot; -1: none. Four bytes each: a new object writes the whole table
+     * (a copy of its process's record, or the mark of none), and the last field is written apart. */
+    kelvoSlotOwner slots[kelvoClusterSlotCount];
+    robj tmpl; /* never connected: options, credentials, mode, queue, last error */
 };
 
 /* The object behind an engine object, or a method was called on (fatal on null). */

@@ -97,7 +97,7 @@ int kelvoClusterHandleRedirectionError(const kelvoReply *err, uint32_t *slot, ze
             kelvoSlotMove move{number, cobj->slots[number], idx};
             kelvoClusterSlotsMoved(cobj, &move, 1);
         }
-        cobj->slots[number] = idx;
+        cobj->slots[number] = kelvoSlotOwner(idx);
         kelvoClusterPublishOwner(cobj, number);
         kelvoClusterClearSlotCache(cobj);
     }

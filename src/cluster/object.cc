@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <iterator>
 #include <cstring>
 
@@ -123,7 +124,10 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
     ro->sketch = tmpl->sketch;
     ro->absentLifeMs = kelvoClusterAbsentLifeMs;
 
-    zend_string *url = nodeUrl(scheme ? scheme : (cobj->tls ? "tls" : "tcp"), host);
+    const char *reached = scheme ? scheme : (cobj->tls ? "tls" : "tcp");
+    /* The URL only carries the scheme: a plain address is taken as it stands. */
+    zend_string *url =
+        strcmp(reached, "tcp") == 0 && kelvoHostIsDottedQuad(host) ? zend_string_copy(host) : nodeUrl(reached, host);
     const char *error = nullptr;
     HashTable *context = Z_TYPE(cobj->context) == IS_ARRAY ? Z_ARRVAL(cobj->context) : nullptr;
     int rc = kelvoInitRedisInfo(&ro->info, tmpl->info.persistent, ro->opts.flags, url, port, context, &error);
@@ -150,6 +154,7 @@ kelvoClusterNode *kelvoClusterCreateNode(zend_string *host, zend_long port, cons
 
 zend_long kelvoClusterAppendNode(kelvoClusterObject *cobj, kelvoClusterNode *node)
 {
+    kelvoAssert(cobj->nodes < uint64_t(std::numeric_limits<kelvoSlotOwner>::max()));
     cobj->node = static_cast<kelvoClusterNode **>(
         safe_erealloc(cobj->node, static_cast<size_t>(cobj->nodes + 1), sizeof(kelvoClusterNode *), 0));
     cobj->node[cobj->nodes] = node;
@@ -180,8 +185,7 @@ void releaseNodes(kelvoClusterObject *cobj)
 
 void kelvoClusterCleanObject(kelvoClusterObject *cobj)
 {
-    for (zend_long &owner : cobj->slots)
-        owner = -1;
+    std::fill(std::begin(cobj->slots), std::end(cobj->slots), kelvoSlotOwner(-1));
     releaseNodes(cobj);
 }
 
@@ -224,7 +228,7 @@ zend_object *kelvoClusterCreateObject(zend_class_entry *ce)
     auto *cobj =
         static_cast<kelvoClusterObject *>(emalloc(sizeof(kelvoClusterObject) + zend_object_properties_size(ce)));
     memset(cobj, 0, offsetof(kelvoClusterObject, slots));
-    std::fill(std::begin(cobj->slots), std::end(cobj->slots), zend_long(-1));
+    std::fill(std::begin(cobj->slots), std::end(cobj->slots), kelvoSlotOwner(-1));
     memset(&cobj->tmpl, 0, offsetof(robj, std));
     ZVAL_UNDEF(&cobj->context);
     zend_hash_init(&cobj->endpoints, 8, nullptr, nullptr, 0);

@@ -398,7 +398,7 @@ struct SlotsCache {
     int64_t expiry; /* monotonic seconds; 0 never */
     uint64_t generation;
     uint8_t tls;
-    zend_long slots[kelvoClusterSlotCount];
+    kelvoSlotOwner slots[kelvoClusterSlotCount];
 };
 
 void slotsCacheFree(SlotsCache *cache)
@@ -760,7 +760,7 @@ int kelvoClusterApplyTopology(kelvoClusterObject *cobj, const kelvoTopology *top
             continue;
         if (cobj->slots[s] >= 0)
             moves.push_back({s, cobj->slots[s], owner});
-        cobj->slots[s] = owner;
+        cobj->slots[s] = kelvoSlotOwner(owner);
     }
     kelvoClusterSlotsMoved(cobj, moves.data(), moves.size());
     for (uint32_t s = 0; s < kelvoClusterSlotCount; s++)

@@ -454,11 +454,20 @@ struct Bytes {
         len += n;
         return true;
     }
-    bool appendf(const char *format, unsigned long long v, bool neg)
+    /* `lead`, the decimal of `v` (after a minus when `neg`), then `tail`: a command's counts and
+     * integer words, written without the C library's formatter (a handshake has a score of them). */
+    bool appendNumber(const char *lead, unsigned long long v, bool neg, const char *tail = "")
     {
-        char tmp[32];
-        int n = snprintf(tmp, sizeof tmp, format, neg ? "-" : "", v);
-        return append(tmp, size_t(n));
+        char digits[24];
+        char *p = digits + sizeof digits;
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (neg)
+            *--p = '-';
+        return append(lead, strlen(lead)) && append(p, size_t(digits + sizeof digits - p)) &&
+               append(tail, strlen(tail));
     }
 };
 
@@ -534,12 +543,12 @@ int expandFormat(Words *w, const char *f, va_list ap)
         }
         case 'd': {
             int v = va_arg(ap, int);
-            ok = w->bytes.appendf("%s%llu", v < 0 ? 0ULL - (unsigned long long)(long long)v : (unsigned long long)v,
-                                  v < 0);
+            ok = w->bytes.appendNumber("", v < 0 ? 0ULL - (unsigned long long)(long long)v : (unsigned long long)v,
+                                       v < 0);
             break;
         }
         case 'u':
-            ok = w->bytes.appendf("%s%llu", va_arg(ap, unsigned), false);
+            ok = w->bytes.appendNumber("", va_arg(ap, unsigned), false);
             break;
         case '%':
             ok = w->bytes.append("%", 1);
@@ -592,10 +601,10 @@ int redisvAppendCommand(redisContext *c, const char *format, va_list ap)
     if (rc == -2)
         return outOfMemory(c);
     Bytes out;
-    bool ok = out.appendf("*%s%llu\r\n", w.count, false);
+    bool ok = out.appendNumber("*", w.count, false, "\r\n");
     const size_t *lengths = reinterpret_cast<const size_t *>(w.lengths.data);
     for (size_t i = 0, at = 0; ok && i < w.count; at += lengths[i++]) {
-        ok = out.appendf("$%s%llu\r\n", lengths[i], false) && out.append(w.bytes.data + at, lengths[i]) &&
+        ok = out.appendNumber("$", lengths[i], false, "\r\n") && out.append(w.bytes.data + at, lengths[i]) &&
              out.append("\r\n", 2);
     }
     rc = ok ? redisAppendFormattedCommand(c, out.data, out.len) : outOfMemory(c);
