@@ -530,8 +530,10 @@ int expandFormat(Words *w, const char *f, va_list ap)
         }
         open = true;
         if (*f != '%') {
-            if (!w->bytes.append(f, 1))
+            size_t run = strcspn(f, " %");
+            if (!w->bytes.append(f, run))
                 return -2;
+            f += run - 1;
             continue;
         }
         bool ok;
