@@ -85,14 +85,19 @@ int initTls(redisInfo *info, HashTable *context, const char **error)
     return 0;
 }
 
+/* Four dotted decimals as the strict address parser takes them (no NUL inside the text). */
+bool isDottedQuad(const char *text, size_t length)
+{
+    struct in_addr quad;
+    return length < INET_ADDRSTRLEN && strlen(text) == length && inet_pton(AF_INET, text, &quad) == 1;
+}
+
 /* Resolves `name` to the first IPv4 or IPv6 address it has; false when there is none. */
 bool resolveHost(redisInfo *info, const char *name)
 {
-    /* A dotted quad the strict parser takes is already the text the resolver would give back: most
-     * objects are made with one, once a request. */
-    struct in_addr quad;
+    /* A dotted quad is already the text the resolver would give back. */
     size_t length = strlen(name);
-    if (length < sizeof info->addr && inet_pton(AF_INET, name, &quad) == 1) {
+    if (isDottedQuad(name, length)) {
         memcpy(info->addr, name, length + 1);
         return true;
     }
@@ -181,12 +186,7 @@ int fromUrl(redisInfo *info, const php_url *parsed, zend_long port, HashTable *c
 
 } // namespace
 
-bool kelvoHostIsDottedQuad(const zend_string *host)
-{
-    struct in_addr quad;
-    return ZSTR_LEN(host) < INET_ADDRSTRLEN && strlen(ZSTR_VAL(host)) == ZSTR_LEN(host) &&
-           inet_pton(AF_INET, ZSTR_VAL(host), &quad) == 1;
-}
+bool kelvoHostIsDottedQuad(const zend_string *host) { return isDottedQuad(ZSTR_VAL(host), ZSTR_LEN(host)); }
 
 zval *kelvoContextFind(HashTable *context, const char *name, zend_long id)
 {

@@ -982,9 +982,11 @@ bool hitAtOnce(zend_execute_data *execute_data, zval *out, kelvoClusterObject *c
     if (!ro || !kelvoCacheMayAnswer(ro))
         return false;
     kelvoLeaseClockHold tick(ro->steadyMs);
+    if (!hitStands(road, idx, slot))
+        return false;
+    /* Read after the look: one taken on the way may have moved the shard's primary. */
     zend_long primary = shardPrimary(cobj, idx);
-    if (!hitStands(road, idx, slot) || primary < 0 || !kelvoClusterOwnerAgrees(cobj, slot, primary) ||
-        !row->cached.hitFn(out, ro, key.bytes, key.len))
+    if (primary < 0 || !kelvoClusterOwnerAgrees(cobj, slot, primary) || !row->cached.hitFn(out, ro, key.bytes, key.len))
         return false;
     ro->steadyMs = 0;
     kelvoCountCall(KELVO_RQS_OUTCOME_HIT);
