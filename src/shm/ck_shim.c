@@ -149,6 +149,11 @@ bool kelvoCkRhsSet(kelvoCkRhs *set, unsigned long hash, const void *object, void
     return ck_rhs_set(S(set), hash, object, previous);
 }
 
+bool kelvoCkRhsApply(kelvoCkRhs *set, unsigned long hash, const void *key, kelvoCkRhsReplaceFn *replace, void *closure)
+{
+    return ck_rhs_apply(S(set), hash, key, replace, closure);
+}
+
 void *kelvoCkRhsRemove(kelvoCkRhs *set, unsigned long hash, const void *key)
 {
     return ck_rhs_remove(S(set), hash, key);

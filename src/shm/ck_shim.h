@@ -119,6 +119,13 @@ void *kelvoCkRhsGet(kelvoCkRhs *set, unsigned long hash, const void *key);
 bool kelvoCkRhsPut(kelvoCkRhs *set, unsigned long hash, const void *object);
 /* Inserts or replaces; `*previous` is the replaced object or null. */
 bool kelvoCkRhsSet(kelvoCkRhs *set, unsigned long hash, const void *object, void **previous);
+/*
+ * One probe for `key`: `replace` gets the object found (null when absent) before anything is
+ * published and returns the object to store in its place; null leaves an absent key absent and
+ * removes a present one. False only when the set could not make room.
+ */
+typedef void *kelvoCkRhsReplaceFn(void *found, void *closure);
+bool kelvoCkRhsApply(kelvoCkRhs *set, unsigned long hash, const void *key, kelvoCkRhsReplaceFn *replace, void *closure);
 void *kelvoCkRhsRemove(kelvoCkRhs *set, unsigned long hash, const void *key);
 /* A map of at least `capacity` slots: true when rebuilt; false when the map is already larger, or no map could be had. */
 bool kelvoCkRhsGrow(kelvoCkRhs *set, unsigned long capacity);

@@ -48,6 +48,8 @@ constexpr int64_t CLOCK_STEP_USEC = 60 * 1000000;
 constexpr uint32_t SWEEP_BUDGET = 4096;
 /* Retired blocks (a few hundred kilobytes of items) worth a poll before the interval. */
 constexpr unsigned RETIRED_BACKLOG = 2048;
+/* Writes of this process between two looks at the backlog, whose count every retirement moves. */
+constexpr unsigned BACKLOG_LOOK_EVERY = 32;
 
 /*
  * The namespace this process found last, with the namespace set's change
@@ -65,8 +67,9 @@ struct {
 /* This process's copies of the shared claim times: most calls decide without touching the arena. */
 uint64_t localSweepTime;
 uint64_t localPollTime;
-/* The retired backlog this process saw after its last poll. */
+/* The retired backlog this process saw after its last poll, and its writes since it last looked. */
 unsigned localPendingSeen;
+unsigned writesSinceLook;
 
 kelvoSharedTables *tables(void)
 {
@@ -642,32 +645,59 @@ uint64_t kelvoTableHTLayout(const kelvoTableHT *ht) { return kelvoConsume(&ht->l
 
 /* --- writes ------------------------------------------------------------------------------------ */
 
-/* Publishes the item in a namespace whose lock is held; `*replaced` is the item it replaced. */
-static kelvoTableStatus storeLocked(kelvoTableHT *ht, kelvoTableItem *item, bool keepExpiry, kelvoTableItem **replaced)
+namespace {
+
+/* What a store replaces: the item it puts in, and the one it found under that key. */
+struct Replacement {
+    kelvoTableItem *item;
+    bool keepExpiry;
+    kelvoTableItem *old;
+};
+
+/* Runs before the new item is published: no reader may see it without the expiry it keeps. */
+void *replaceFound(void *found, void *closure)
+{
+    auto *r = static_cast<Replacement *>(closure);
+    if (!found)
+        return nullptr;
+    r->old = kelvoTableItemOf(found);
+    if (r->keepExpiry && r->old->expiry != 0 && kelvoTableItemLive(r->old))
+        r->item->expiry = r->old->expiry;
+    return &r->item->key;
+}
+
+/*
+ * Publishes the item in a namespace whose lock is held; `*replaced` is the item it replaced.
+ * A key already there is replaced in the one probe that finds it; a new key first makes room,
+ * so that a map that cannot grow refuses the store instead of filling up.
+ */
+kelvoTableStatus storeLocked(kelvoTableHT *ht, kelvoTableItem *item, bool keepExpiry, kelvoTableItem **replaced)
 {
     kelvoAssertLockHeld(&ht->lock);
     uint64_t hash = kelvoTableHash(item->key.bytes, item->key.length);
-    void *found = kelvoCkRhsGet(&ht->items, hash, &item->key);
-    kelvoTableItem *old = found ? kelvoTableItemOf(found) : nullptr;
-    /* Copied before publication: no reader may see the new item without the expiry it keeps. */
-    if (keepExpiry && old && old->expiry != 0 && kelvoTableItemLive(old))
-        item->expiry = old->expiry;
+    Replacement r{item, keepExpiry, nullptr};
     kelvoRhsBeginChange(&ht->changes);
     const void *map = kelvoCkRhsMapOf(&ht->items);
-    void *previous = nullptr;
-    bool stored = (old || kelvoRhsMakeRoom(&ht->items, 1)) && kelvoCkRhsSet(&ht->items, hash, &item->key, &previous);
+    bool stored = kelvoCkRhsApply(&ht->items, hash, &item->key, replaceFound, &r);
+    if (stored && !r.old) {
+        void *previous = nullptr;
+        stored = kelvoRhsMakeRoom(&ht->items, 1) && kelvoCkRhsSet(&ht->items, hash, &item->key, &previous);
+        kelvoAssert(previous == nullptr);
+    }
     if (kelvoCkRhsMapOf(&ht->items) != map)
         moved(ht);
     kelvoRhsEndChange(&ht->changes);
     if (!stored)
         return KELVO_TABLE_NO_MEMORY;
-    kelvoAssert(previous == found);
+    kelvoTableItem *old = r.old;
     int64_t bytes = int64_t(kelvoTableItemSize(item)) - (old ? int64_t(kelvoTableItemSize(old)) : 0);
     int64_t expiring = (item->expiry != 0) - (old && old->expiry != 0);
     account(ht, bytes, old ? 0 : 1, expiring);
     *replaced = old;
     return KELVO_TABLE_OK;
 }
+
+} // namespace
 
 kelvoTableStatus kelvoTableStore(const char *name, size_t nameLength, kelvoTableItem *item, bool keepExpiry)
 {
@@ -796,10 +826,14 @@ void kelvoTableCacheGC(uint64_t nowUsec)
  * last looked: writes then reuse blocks freed moments ago, still in the CPU's
  * caches, instead of waiting out the interval with megabytes retired. One
  * poller at a time; a backlog that cannot drain (a reader stays inside its
- * section) is polled again only after as many more retirements.
+ * section) is polled again only after as many more retirements. The count sits on a line
+ * that every retirement writes: a process reads it once in BACKLOG_LOOK_EVERY writes.
  */
 static void pollBacklog(void)
 {
+    if (++writesSinceLook < BACKLOG_LOOK_EVERY)
+        return;
+    writesSinceLook = 0;
     unsigned pending = kelvoGlobalEpochPending();
     if (pending < localPendingSeen + RETIRED_BACKLOG) {
         localPendingSeen = std::min(localPendingSeen, pending);
