@@ -290,13 +290,17 @@ bool installHandler(void)
 }
 
 /*
- * A link's socket carries no status flag but these two (it is opened blocking, never in append or
- * direct mode): the signal-driven mode is set with or without non-blocking reads in one call,
- * without reading the flags first.
+ * An idle link's socket is signal-driven and stays blocking, as a watched one is during a request:
+ * every read of an armed link passes MSG_DONTWAIT, so a quiet link goes from a request to idle and
+ * back without a change of mode. A watched socket already has the mode, unless the handler turned
+ * its watch off; another is given it in one call, without reading the flags first (a link's socket
+ * carries no other status flag: it is opened blocking, never in append or direct mode).
  */
-bool setSignalDriven(int fd, bool nonBlocking)
+bool makeSignalDriven(redisContext *c)
 {
-    return fcntl(fd, F_SETFL, O_ASYNC | (nonBlocking ? O_NONBLOCK : 0)) == 0;
+    if (c->watch.on)
+        return kelvoWatchSettle(c);
+    return fcntl(c->fd, F_SETFL, O_ASYNC) == 0;
 }
 
 void warnFcntl(const char *op, int fd)
@@ -330,9 +334,9 @@ void disarmOne(kelvoPLink *p)
     c->watch.owned = 1;
     c->watch.on = 1;
     c->watch.quiet = 0;
-    /* Seen before the drain below: what comes after it raises the count again. */
-    kelvoWatchSettle(c);
-    if (setSignalDriven(c->fd, false)) {
+    /* Seen before the drain below: what comes after it raises the count again. The socket kept the
+     * mode it was armed with; only a watch the handler turned off is turned on again. */
+    if (kelvoWatchSettle(c)) {
         p->disarmed = 1;
     } else {
         warnFcntl("F_SETFL", c->fd);
@@ -370,15 +374,24 @@ void kelvoReplayDeferredSigio(void) { sigioHandler(SIGIO, nullptr, nullptr); }
 
 bool kelvoSigioHandled(void) { return installHandler(); }
 
-void kelvoPLinkArm(kelvoPLink *p)
+namespace {
+
+/*
+ * Arms one record. `counted`: this request counted the signals until they were deferred for the
+ * arming, so a watch still quiet had its socket signal-driven all along with nothing come since
+ * the request's last look; whatever comes now the deferred handler reads once the arming is done.
+ * Outside a request signals are not counted: what came meanwhile is read here.
+ */
+void arm(kelvoPLink *p, bool counted)
 {
     if (!armable(p) || p->armed)
         return;
     kelvoLogDebug("%s:%d PLINK - INSTALL SIGIO (fd: %d, rdb: %lx)", KELVO_LOG_SITE, p->ctx->fd,
                   reinterpret_cast<unsigned long>(p->rdb));
+    bool quiet = kelvoWatchQuiet(p->ctx);
     /* Read in this tick and quiet since, it holds nothing a drain would find (the request's own
      * looks trust the watch as far); what comes from now on the signal reader reads below. */
-    bool drained = p->drainedMs == kelvoLeaseClockMs() && kelvoWatchQuiet(p->ctx);
+    bool drained = p->drainedMs == kelvoLeaseClockMs() && quiet;
     if (!drained && kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)
         return;
     /* Bytes of a push the drain could not finish would be missed by the signal reader. */
@@ -389,7 +402,7 @@ void kelvoPLinkArm(kelvoPLink *p)
     int fd = p->ctx->fd;
     const char *failed = kelvoWatchOwn(p->ctx, kelvoGetPid());
     p->disarmed = 0;
-    if (!failed && !setSignalDriven(fd, true))
+    if (!failed && !makeSignalDriven(p->ctx))
         failed = "F_SETFL";
     if (failed) {
         warnFcntl(failed, fd);
@@ -399,8 +412,13 @@ void kelvoPLinkArm(kelvoPLink *p)
     p->armed = 1;
     kelvoLeaseMarkArmed(p->lease);
     /* What arrived before the signal was wired would raise none. */
-    readArmed(p);
+    if (!(counted && quiet))
+        readArmed(p);
 }
+
+} // namespace
+
+void kelvoPLinkArm(kelvoPLink *p) { arm(p, false); }
 
 void kelvoLinksArm(void)
 {
@@ -414,7 +432,7 @@ void kelvoLinksArm(void)
         kelvoLogDebug("%s:%d PLINK - installing handlers for %u links", KELVO_LOG_SITE,
                       zend_hash_num_elements(kelvoPLinks()));
         void *p;
-        ZEND_HASH_FOREACH_PTR(kelvoPLinks(), p) { kelvoPLinkArm(static_cast<kelvoPLink *>(p)); }
+        ZEND_HASH_FOREACH_PTR(kelvoPLinks(), p) { arm(static_cast<kelvoPLink *>(p), true); }
         ZEND_HASH_FOREACH_END();
     }
 }

@@ -6,8 +6,10 @@
  * the event listeners see it.
  *
  * Idle links are armed only when plain (a TLS link read under a signal
- * would lose its session): set owner and signal, then O_ASYNC|O_NONBLOCK,
- * then read what already arrived. The SIGIO handler marks entries stale,
+ * would lose its session): set owner and signal, then O_ASYNC (the socket
+ * stays blocking: every read of an armed link passes MSG_DONTWAIT), then
+ * read what already arrived, unless the request watched the link and saw
+ * nothing come. The SIGIO handler marks entries stale,
  * raises leases for a flush and records what it did in the process's ring;
  * the next request start replays the ring into removals and broadcasts.
  * Engine side.

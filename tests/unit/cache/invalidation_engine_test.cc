@@ -3,6 +3,8 @@
 // links armed for the signal reader), an outside client writes, and no process serves the old
 // value any more; a burst of deletes; a storing worker busy inside its request; a worker killed
 // while idle; termination by SIGTERM with each disposition; the pool keeping one connection.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -17,6 +19,7 @@
 #include "cache/keylease.h"
 #include "cache/keys.h"
 #include "client/object.h"
+#include "link/watch.h"
 #include "runtime/clock.h"
 #include "runtime/kelvo.h"
 #include "runtime/lifecycle.h"
@@ -257,6 +260,42 @@ TEST_F(Delivery, FlushesReachIdleWorkers)
         channel.release();
         EXPECT_EQ(waitChild(worker), 0);
     }
+}
+
+/*
+ * A request that only hits the cache leaves its link watched, with nothing come: it goes idle
+ * without a change of its socket's mode and without a read, and what the server pushes then
+ * still reaches the idle worker.
+ */
+TEST_F(Delivery, AnIdleWorkerWhoseLastRequestOnlyHitTheCacheHearsPushes)
+{
+    run("$outside->select(0); $outside->set('quiet:k', 'old');");
+    Channel channel;
+    pid_t worker = forkWorker(channel, [&] {
+        endRequest();
+        if (!startRequest() || connect("c") == "(none)" || !cacheThrough("c", 0, "quiet:k"))
+            return false;
+        endRequest();
+        if (!startRequest())
+            return false;
+        // Nothing but cached reads: the pooled link, watched since the request's start, writes nothing.
+        if (run("$c = new Kelvo\\Kelvo('127.0.0.1', " + port() +
+                "); for ($i = 0; $i < 64; $i++) { $out = $c->get('quiet:k'); }") != "old")
+            return false;
+        redisContext *ctx = client("c")->link.ctx;
+        bool quiet = ctx && kelvoWatchQuiet(ctx);
+        int fd = ctx ? ctx->fd : -1;
+        endRequest();
+        int flags = fcntl(fd, F_GETFL);
+        channel.report(!quiet ? 2 : flags < 0 || !(flags & O_ASYNC) || (flags & O_NONBLOCK) ? 3 : 1);
+        return channel.awaitRelease();
+    });
+    ASSERT_EQ(channel.receive(), 1) << "the link went idle watched and quiet, signal-driven and blocking";
+    ASSERT_EQ(lookup(endpoint(), 0, "quiet:k"), "old");
+    run("$outside->select(0); $outside->set('quiet:k', 'new');");
+    EXPECT_GE(untilGone(endpoint(), 0, "quiet:k"), 0);
+    channel.release();
+    EXPECT_EQ(waitChild(worker), 0);
 }
 
 TEST_F(Delivery, ABurstOfDeletesWhileAWorkerIdles)
