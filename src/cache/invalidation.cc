@@ -325,9 +325,10 @@ void flagDirty(void)
 
 /*
  * Hands the bytes the signal reader kept to the context's reader, so the normal drain finishes the
- * push. The socket stays signal-driven: the request watches it (link/watch.h) until it writes.
+ * push: true when there were any, or an error. The socket stays signal-driven: the request watches
+ * it (link/watch.h) until it writes.
  */
-void disarmOne(kelvoPLink *p)
+bool disarmOne(kelvoPLink *p)
 {
     p->armed = 0;
     redisContext *c = p->ctx;
@@ -343,6 +344,7 @@ void disarmOne(kelvoPLink *p)
         kelvoSetRedisErrorFromErrno(c);
     }
     kelvoIReader &r = p->ireader;
+    bool handed = r.err || r.wpos > r.rpos;
     if (r.err && !p->ctx->err) {
         p->ctx->err = r.err;
         memcpy(p->ctx->errstr, r.errstr, sizeof p->ctx->errstr);
@@ -354,7 +356,15 @@ void disarmOne(kelvoPLink *p)
     r.rpos = r.wpos = 0;
     r.err = 0;
     r.errstr[0] = '\0';
+    return handed;
 }
+
+/*
+ * Whether the signal reader read all that reached an armed link while it idled: every arrival then
+ * raised a signal that the reader took to the end of what had come; one that came after this
+ * request began was counted instead (link/watch.h), and none was.
+ */
+bool heardAllWhileIdle(const kelvoPLink *p) { return kelvoWatchSignals() == p->armedSignals; }
 
 void replayOne(void *, kelvoEndpoint *ep, rdb *db, const char *key, size_t length)
 {
@@ -410,6 +420,7 @@ void arm(kelvoPLink *p, bool counted)
         return;
     }
     p->armed = 1;
+    p->armedSignals = kelvoWatchSignals();
     kelvoLeaseMarkArmed(p->lease);
     /* What arrived before the signal was wired would raise none. */
     if (!(counted && quiet))
@@ -450,12 +461,21 @@ void kelvoLinksDisarm(void)
             auto *p = static_cast<kelvoPLink *>(pPtr);
             if (p->pid != kelvoGetPid() || p->inUse)
                 continue;
-            if (p->armed)
-                disarmOne(p);
+            /* Heard to the end, with no part of a push left for the context's reader: nothing to drain. */
+            bool heardAll = p->armed && heardAllWhileIdle(p);
+            if (p->armed && disarmOne(p))
+                heardAll = false;
             /* Read before the drain: a tick that passes during it is not counted as drained. */
             uint64_t ms = kelvoLeaseClockMs();
             p->drainedMs = 0;
-            if (p->ctx->err || kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0) {
+            /* Its socket is still looked at once in the bound: what the signals' account might miss stays no longer. */
+            bool drained = !p->ctx->err && heardAll && !redisReaderDirty(p->ctx->reader) &&
+                           ms - p->lookedMs < KELVO_LEASE_DRAIN_BOUND_MS;
+            if (drained)
+                kelvoLeaseMarkDrainedAt(p->lease, ms);
+            else
+                p->lookedMs = ms;
+            if (p->ctx->err || (!drained && kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)) {
                 kelvoLogDebug("%s:%d PLINK - Removing link we couldn't poll (ctx: %lx, fd: %d, ep: %lx, rdb: %lx)",
                               KELVO_LOG_SITE, reinterpret_cast<unsigned long>(p->ctx), p->ctx->fd,
                               reinterpret_cast<unsigned long>(p->ep), reinterpret_cast<unsigned long>(p->rdb));

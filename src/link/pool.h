@@ -51,6 +51,10 @@ struct kelvoPLink {
      * or by the object that handed it back), else 0: quiet since and in the same tick, it has nothing
      * to read. */
     uint64_t drainedMs;
+    /* The request's count of signals (link/watch.h) when the link was armed. */
+    uint32_t armedSignals;
+    /* Coarse milliseconds of the last look at its socket when a request began. */
+    uint64_t lookedMs;
     kelvoIReader ireader;
     char poolKey[kelvoIdentityMax];
     kelvoConnectionPool *pool; /* the pool `poolKey` names, once stashed */

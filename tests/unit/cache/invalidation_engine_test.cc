@@ -264,8 +264,8 @@ TEST_F(Delivery, FlushesReachIdleWorkers)
 
 /*
  * A request that only hits the cache leaves its link watched, with nothing come: it goes idle
- * without a change of its socket's mode and without a read, and what the server pushes then
- * still reaches the idle worker.
+ * without a change of its socket's mode and without a read, what the server pushes then still
+ * reaches the idle worker, and its next request reads the new value.
  */
 TEST_F(Delivery, AnIdleWorkerWhoseLastRequestOnlyHitTheCacheHearsPushes)
 {
@@ -288,13 +288,19 @@ TEST_F(Delivery, AnIdleWorkerWhoseLastRequestOnlyHitTheCacheHearsPushes)
         endRequest();
         int flags = fcntl(fd, F_GETFL);
         channel.report(!quiet ? 2 : flags < 0 || !(flags & O_ASYNC) || (flags & O_NONBLOCK) ? 3 : 1);
-        return channel.awaitRelease();
+        if (!channel.awaitRelease() || !startRequest())
+            return false;
+        // The push was read while the worker idled: its next request starts without a drain and reads the new value.
+        channel.report(run("$c = new Kelvo\\Kelvo('127.0.0.1', " + port() + "); $out = $c->get('quiet:k');") == "new");
+        endRequest();
+        return true;
     });
     ASSERT_EQ(channel.receive(), 1) << "the link went idle watched and quiet, signal-driven and blocking";
     ASSERT_EQ(lookup(endpoint(), 0, "quiet:k"), "old");
     run("$outside->select(0); $outside->set('quiet:k', 'new');");
     EXPECT_GE(untilGone(endpoint(), 0, "quiet:k"), 0);
     channel.release();
+    EXPECT_EQ(channel.receive(), 1) << "the next request read the new value";
     EXPECT_EQ(waitChild(worker), 0);
 }
 
