@@ -366,6 +366,36 @@ bool disarmOne(kelvoPLink *p)
  */
 bool heardAllWhileIdle(const kelvoPLink *p) { return kelvoWatchSignals() == p->armedSignals; }
 
+/*
+ * Readies an idle link of this process at a request's start: disarmed and drained, or known to
+ * hold nothing. False when it must be closed.
+ */
+bool readyAtStart(kelvoPLink *p)
+{
+    bool armed = p->armed;
+    bool heardAll = armed && heardAllWhileIdle(p);
+    if (armed && disarmOne(p))
+        heardAll = false;
+    /* Read before the drain: a tick that passes during it is not counted as drained. */
+    uint64_t ms = kelvoLeaseClockMs();
+    p->drainedMs = 0;
+    if (p->ctx->err)
+        return false;
+    /* Heard to the end, and no part of a push left for the context's reader: nothing to drain. Its
+     * socket is still looked at once in the bound, so that what the signals' account might miss
+     * stays no longer. */
+    if (heardAll && !redisReaderDirty(p->ctx->reader) && ms - p->lookedMs < KELVO_LEASE_DRAIN_BOUND_MS) {
+        kelvoLeaseMarkDrainedAt(p->lease, ms);
+    } else {
+        p->lookedMs = ms;
+        if (kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)
+            return false;
+    }
+    if (p->ctx->watch.on)
+        p->drainedMs = ms;
+    return true;
+}
+
 void replayOne(void *, kelvoEndpoint *ep, rdb *db, const char *key, size_t length)
 {
     if (!kelvoCacheUsable())
@@ -461,29 +491,12 @@ void kelvoLinksDisarm(void)
             auto *p = static_cast<kelvoPLink *>(pPtr);
             if (p->pid != kelvoGetPid() || p->inUse)
                 continue;
-            /* Heard to the end, with no part of a push left for the context's reader: nothing to drain. */
-            bool heardAll = p->armed && heardAllWhileIdle(p);
-            if (p->armed && disarmOne(p))
-                heardAll = false;
-            /* Read before the drain: a tick that passes during it is not counted as drained. */
-            uint64_t ms = kelvoLeaseClockMs();
-            p->drainedMs = 0;
-            /* Its socket is still looked at once in the bound: what the signals' account might miss stays no longer. */
-            bool drained = !p->ctx->err && heardAll && !redisReaderDirty(p->ctx->reader) &&
-                           ms - p->lookedMs < KELVO_LEASE_DRAIN_BOUND_MS;
-            if (drained)
-                kelvoLeaseMarkDrainedAt(p->lease, ms);
-            else
-                p->lookedMs = ms;
-            if (p->ctx->err || (!drained && kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)) {
+            if (!readyAtStart(p)) {
                 kelvoLogDebug("%s:%d PLINK - Removing link we couldn't poll (ctx: %lx, fd: %d, ep: %lx, rdb: %lx)",
                               KELVO_LOG_SITE, reinterpret_cast<unsigned long>(p->ctx), p->ctx->fd,
                               reinterpret_cast<unsigned long>(p->ep), reinterpret_cast<unsigned long>(p->rdb));
                 broken.push_back(p);
-                continue;
             }
-            if (p->ctx->watch.on)
-                p->drainedMs = ms;
         }
         ZEND_HASH_FOREACH_END();
         for (kelvoPLink *b : broken)
