@@ -290,7 +290,7 @@ TEST_F(Delivery, AnIdleWorkerWhoseLastRequestOnlyHitTheCacheHearsPushes)
         channel.report(!quiet ? 2 : flags < 0 || !(flags & O_ASYNC) || (flags & O_NONBLOCK) ? 3 : 1);
         if (!channel.awaitRelease() || !startRequest())
             return false;
-        // The push was read while the worker idled: its next request starts without a drain and reads the new value.
+        // The push was read while the worker idled: its next request, which need not drain the link, reads the new value.
         channel.report(run("$c = new Kelvo\\Kelvo('127.0.0.1', " + port() + "); $out = $c->get('quiet:k');") == "new");
         endRequest();
         return true;
