@@ -127,12 +127,37 @@ bool kelvoRhsPutGrown(kelvoCkRhs *set, unsigned long hash, const void *object)
     return kelvoRhsMakeRoom(set, 1) && kelvoCkRhsPut(set, hash, object);
 }
 
-bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, void **previous)
+namespace {
+
+struct Replacement {
+    const void *object;
+    void **previous;
+    kelvoRhsReplacingFn *replacing;
+    void *closure;
+};
+
+/* Keeps an absent key absent: the insert makes room first. */
+void *replaceFound(void *found, void *arg)
+{
+    auto *r = static_cast<Replacement *>(arg);
+    if (!found)
+        return nullptr;
+    *r->previous = found;
+    if (r->replacing)
+        r->replacing(found, r->closure);
+    return const_cast<void *>(r->object);
+}
+
+} // namespace
+
+bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, void **previous,
+                      kelvoRhsReplacingFn *replacing, void *closure)
 {
     *previous = nullptr;
-    if (!kelvoCkRhsGet(set, hash, object) && !kelvoRhsMakeRoom(set, 1))
+    Replacement r{object, previous, replacing, closure};
+    if (!kelvoCkRhsApply(set, hash, object, replaceFound, &r))
         return false;
-    return kelvoCkRhsSet(set, hash, object, previous);
+    return *previous || kelvoRhsPutGrown(set, hash, object);
 }
 
 void kelvoRhsBeginChange(uint64_t *changes)

@@ -53,8 +53,15 @@ void kelvoRhsMapFree(void *map);
 bool kelvoRhsMakeRoom(kelvoCkRhs *set, unsigned long extra);
 /* Inserts an absent key after making room; false when present or refused. */
 bool kelvoRhsPutGrown(kelvoCkRhs *set, unsigned long hash, const void *object);
-/* Inserts or replaces (`*previous` the replaced object or null); only an insert needs room. False when refused. */
-bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, void **previous);
+/* Sees the object a store replaces before the new one is published. */
+typedef void kelvoRhsReplacingFn(void *previous, void *closure);
+/*
+ * Inserts or replaces (`*previous` the replaced object or null): a key already there is replaced in
+ * the probe that finds it, after `replacing` (when given) has seen it; only an insert needs room.
+ * False when refused.
+ */
+bool kelvoRhsSetGrown(kelvoCkRhs *set, unsigned long hash, const void *object, void **previous,
+                      kelvoRhsReplacingFn *replacing = nullptr, void *closure = nullptr);
 
 /*
  * --- change counts: a miss without the lock that can be trusted ---------------------------

@@ -647,49 +647,33 @@ uint64_t kelvoTableHTLayout(const kelvoTableHT *ht) { return kelvoConsume(&ht->l
 
 namespace {
 
-/* What a store replaces: the item it puts in, and the one it found under that key. */
-struct Replacement {
-    kelvoTableItem *item;
-    bool keepExpiry;
-    kelvoTableItem *old;
-};
-
 /* Runs before the new item is published: no reader may see it without the expiry it keeps. */
-void *replaceFound(void *found, void *closure)
+void takeLiveExpiry(void *previous, void *closure)
 {
-    auto *r = static_cast<Replacement *>(closure);
-    if (!found)
-        return nullptr;
-    r->old = kelvoTableItemOf(found);
-    if (r->keepExpiry && r->old->expiry != 0 && kelvoTableItemLive(r->old))
-        r->item->expiry = r->old->expiry;
-    return &r->item->key;
+    kelvoTableItem *old = kelvoTableItemOf(previous);
+    auto *item = static_cast<kelvoTableItem *>(closure);
+    if (old->expiry != 0 && kelvoTableItemLive(old))
+        item->expiry = old->expiry;
 }
 
 /*
  * Publishes the item in a namespace whose lock is held; `*replaced` is the item it replaced.
- * A key already there is replaced in the one probe that finds it; a new key first makes room,
- * so that a map that cannot grow refuses the store instead of filling up.
+ * `keep`: the item takes the expiry of the live item it replaces.
  */
-kelvoTableStatus storeLocked(kelvoTableHT *ht, kelvoTableItem *item, bool keepExpiry, kelvoTableItem **replaced)
+kelvoTableStatus storeLocked(kelvoTableHT *ht, kelvoTableItem *item, bool keep, kelvoTableItem **replaced)
 {
     kelvoAssertLockHeld(&ht->lock);
     uint64_t hash = kelvoTableHash(item->key.bytes, item->key.length);
-    Replacement r{item, keepExpiry, nullptr};
     kelvoRhsBeginChange(&ht->changes);
     const void *map = kelvoCkRhsMapOf(&ht->items);
-    bool stored = kelvoCkRhsApply(&ht->items, hash, &item->key, replaceFound, &r);
-    if (stored && !r.old) {
-        void *previous = nullptr;
-        stored = kelvoRhsMakeRoom(&ht->items, 1) && kelvoCkRhsSet(&ht->items, hash, &item->key, &previous);
-        kelvoAssert(previous == nullptr);
-    }
+    void *previous = nullptr;
+    bool stored = kelvoRhsSetGrown(&ht->items, hash, &item->key, &previous, keep ? takeLiveExpiry : nullptr, item);
     if (kelvoCkRhsMapOf(&ht->items) != map)
         moved(ht);
     kelvoRhsEndChange(&ht->changes);
     if (!stored)
         return KELVO_TABLE_NO_MEMORY;
-    kelvoTableItem *old = r.old;
+    kelvoTableItem *old = previous ? kelvoTableItemOf(previous) : nullptr;
     int64_t bytes = int64_t(kelvoTableItemSize(item)) - (old ? int64_t(kelvoTableItemSize(old)) : 0);
     int64_t expiring = (item->expiry != 0) - (old && old->expiry != 0);
     account(ht, bytes, old ? 0 : 1, expiring);
