@@ -453,20 +453,25 @@ bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, 
 
 /*
  * The common hit's short way: a one-key call answered before a query set is made, by the row's
- * hit role. False when the call is not that plain or the cache holds no plain answer; the call
- * then takes its whole way, as if this had not been tried.
+ * hit role; in a pipeline the answer is queued as its next result, as the whole way queues it.
+ * False when the call is not that plain or the cache holds no plain answer; the call then takes
+ * its whole way, as if this had not been tried.
  */
 bool hitAtOnce(zend_execute_data *execute_data, zval *return_value, robj *ro, kelvoHitFn hit)
 {
     kelvoCallKey key;
-    if (!kelvoPlainCall(ro) || !kelvoCallKeyOf(&key, execute_data, ro->opts.prefix))
+    if (!kelvoPlainCall(ro, true) || !kelvoCallKeyOf(&key, execute_data, ro->opts.prefix))
         return false;
     kelvoAttachEndpoint(ro);
     if (!kelvoCacheMayAnswer(ro))
         return false;
     kelvoLeaseClockHold tick(ro->steadyMs);
-    if (!hit(return_value, ro, key.bytes, key.len))
+    bool queued = ro->mode & kelvoModePipeline;
+    zval answer;
+    if (!hit(queued ? &answer : return_value, ro, key.bytes, key.len))
         return false;
+    if (queued)
+        kelvoReturnValue(ro, KELVO_RES_SUCCESS, return_value, &answer);
     ro->steadyMs = 0;
     kelvoCountCall(KELVO_RQS_OUTCOME_HIT);
     return true;

@@ -171,13 +171,14 @@ struct kelvoCallKey {
 bool kelvoCallKeyOf(kelvoCallKey *key, zend_execute_data *execute_data, const zend_string *prefix);
 
 /*
- * A call the cache may answer in its plainest form on object `caller`: no transaction or pipeline
- * to queue it in, no batch's replies being read, no meta answer asked, not inside a subscription's
- * callback.
+ * A call the cache may answer in its plainest form on object `caller`: no transaction to queue it
+ * in, nor a pipeline unless `queued` (the answer then becomes the pipeline's next result), no
+ * batch's replies being read, no meta answer asked, not inside a subscription's callback.
  */
-inline bool kelvoPlainCall(const robj *caller)
+inline bool kelvoPlainCall(const robj *caller, bool queued = false)
 {
-    return !caller->reading && !(caller->mode & (kelvoModeMulti | kelvoModePipeline)) &&
+    uint64_t batches = queued ? kelvoModeMulti : kelvoModeMulti | kelvoModePipeline;
+    return !caller->reading && !(caller->mode & batches) &&
            !(caller->opts.flags & (kelvoOptWithMeta | kelvoOptInSubscribeCallback));
 }
 

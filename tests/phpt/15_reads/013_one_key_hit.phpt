@@ -42,7 +42,7 @@ foreach ($cases as $name => [$prefix, $key]) {
     $c->close();
 }
 
-echo "a string, a missing key and another type cached; the forms the short way leaves to the whole way:\n";
+echo "a string, a missing key and another type cached, alone and in batches; the forms the short way leaves to the whole way:\n";
 $c = new Kelvo('127.0.0.1', $port);
 $twin->del('oh:none', 'oh:h');
 $twin->set('oh:s', 'text');
@@ -54,6 +54,11 @@ foreach (['oh:s', 'oh:none', 'oh:h'] as $key) {
 printf("  %-8s %s\n", 'meta', probe($c, fn() => $c->getWithMeta('oh:s')));
 printf("  %-8s %s\n", 'pipeline', probe($c, fn() => $c->pipeline()->get('oh:s')->get('oh:none')->exec()));
 printf("  %-8s %s\n", 'multi', probe($c, fn() => $c->multi()->get('oh:s')->exec()));
+// A pipeline's answers from the cache take their turn among the server's; a key written earlier in
+// it is read from the server.
+$twin->del('oh:n', 'oh:t');
+printf("  %-8s %s\n", 'mixed', probe($c, fn() => $c->pipeline()->get('oh:s')->incr('oh:n')->get('oh:none')
+                                                   ->set('oh:t', 'x')->get('oh:t')->get('oh:s')->exec()));
 $c->setOption(Kelvo::OPT_SERIALIZER, Kelvo::SERIALIZER_PHP);
 $c->set('oh:php', ['a' => 1]);
 $c->get('oh:php');
@@ -98,13 +103,14 @@ prefix lengths and key forms:
   joined, 241 bytes    "value of joined, 241 bytes" local, hits +1, requests +1 (server: "value of joined, 241 bytes")
   long key, no prefix  "value of long key, no prefix" local, hits +1, requests +1 (server: "value of long key, no prefix")
   integer key          "value of integer key" local, hits +1, requests +1 (server: "value of integer key")
-a string, a missing key and another type cached; the forms the short way leaves to the whole way:
+a string, a missing key and another type cached, alone and in batches; the forms the short way leaves to the whole way:
   oh:s     "text" local, hits +1, requests +1
   oh:none  false local, hits +1, requests +1
   oh:h     false asked, hits +0, requests +1
   meta     ["text",{"cached":true,"length":4}] local, hits +1, requests +1
   pipeline ["text",false] local, hits +2, requests +2
   multi    ["text"] asked, hits +0, requests +1
+  mixed    ["text",1,false,true,"x","text"] asked, hits +3, requests +6
   php      {"a":1} local, hits +1, requests +1
 reads counted once in the client's sketch:
   oh:s     reads 5
