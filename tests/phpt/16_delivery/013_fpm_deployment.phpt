@@ -1,5 +1,5 @@
 --TEST--
-php-fpm as deployed (eight static workers, the module loaded by the master, pooled links): eight loops of requests (clients made lazily, by connect() and by pconnect()) read eight keys with GET and MGET and write and read back a key of their own while an outside writer changes the eight keys, and the server is killed and restarted empty, its clients are killed, it sleeps, and workers are SIGKILLed: no read returns another key's value, every request reads its own write, and no read is older than an acknowledged write by more than 100 ms
+php-fpm as deployed (eight static workers, the module loaded by the master, pooled links): eight loops of requests (clients made lazily, by connect() and by pconnect()) read eight keys with GET, MGET and a pipeline of GETs and write and read back a key of their own, alone and in a pipeline, while an outside writer changes the eight keys, and the server is killed and restarted empty, its clients are killed, it sleeps, and workers are SIGKILLed: no read returns another key's value, every request reads its own write, and no read is older than an acknowledged write by more than 100 ms
 --EXTENSIONS--
 kelvo
 --CONFLICTS--
@@ -49,9 +49,27 @@ try {
             $r['reads'][] = [$key, array_key_exists($i, $values) ? $values[$i] : ['missing'], $t];
         }
     }
+    // A pipeline: its reads answered as they are queued (from the cache) or in their turn.
+    $t = microtime(true);
+    $piped = array_slice($keys, 4, 4);
+    $c->pipeline();
+    foreach ($piped as $key) {
+        $c->get($key);
+    }
+    $values = $c->exec();
+    if (is_array($values)) {
+        foreach ($piped as $i => $key) {
+            $r['reads'][] = [$key, array_key_exists($i, $values) ? $values[$i] : ['missing'], $t];
+        }
+    }
     if ($c->set($own, $mine) === true) {
         $back = $c->get($own);
         $r['own'] = $back === $mine ? true : [$mine, $back];
+    }
+    // Its own write read back in one pipeline.
+    $values = $c->pipeline()->set("$own:p", $mine)->get("$own:p")->exec();
+    if (is_array($values) && $values[0] === true && $r['own'] === true) {
+        $r['own'] = $values[1] === $mine ? true : [$mine, $values[1]];
     }
     if ($c->getLastError() !== null) {
         $r['errors'][] = $c->getLastError();
