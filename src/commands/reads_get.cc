@@ -260,6 +260,9 @@ int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
             return KELVO_RES_MISS;
         found[i] = v;
     }
+    /* Bytes that nothing would unpack are copied as they stand, without asking key by key. */
+    kelvoPackOptions opts = packOf(ro);
+    bool asStored = isRaw(rqs) || !kelvoUnpackUsesOptions(&opts);
     array_init_size(out, rqs->nkeys);
     zend_hash_real_init_packed(Z_ARRVAL_P(out));
     ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out))
@@ -267,8 +270,13 @@ int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
         for (const rk *v : found) {
             zval value;
             zend_long length;
-            if (!stringAnswer(&value, rqs->flags, ro, v, &length))
+            if (asStored && v->type == KELVO_STRING) {
+                uint32_t n;
+                const char *bytes = kelvoKeyStringConst(v, &n);
+                ZVAL_STRINGL_FAST(&value, bytes, n);
+            } else if (!stringAnswer(&value, rqs->flags, ro, v, &length)) {
                 nilAnswer(&value, rqs->flags, ro); /* another type: MGET's nil */
+            }
             ZEND_HASH_FILL_ADD(&value);
         }
     }
