@@ -42,7 +42,7 @@ foreach ($cases as $name => [$prefix, $key]) {
     $c->close();
 }
 
-echo "a string, a missing key and another type cached, alone and in batches; the forms the short way leaves to the whole way:\n";
+echo "a string, a missing key and another type cached, alone and in batches (a pipeline takes the short way too); the forms left to the whole way:\n";
 $c = new Kelvo('127.0.0.1', $port);
 $twin->del('oh:none', 'oh:h');
 $twin->set('oh:s', 'text');
@@ -103,7 +103,7 @@ prefix lengths and key forms:
   joined, 241 bytes    "value of joined, 241 bytes" local, hits +1, requests +1 (server: "value of joined, 241 bytes")
   long key, no prefix  "value of long key, no prefix" local, hits +1, requests +1 (server: "value of long key, no prefix")
   integer key          "value of integer key" local, hits +1, requests +1 (server: "value of integer key")
-a string, a missing key and another type cached, alone and in batches; the forms the short way leaves to the whole way:
+a string, a missing key and another type cached, alone and in batches (a pipeline takes the short way too); the forms left to the whole way:
   oh:s     "text" local, hits +1, requests +1
   oh:none  false local, hits +1, requests +1
   oh:h     false asked, hits +0, requests +1
