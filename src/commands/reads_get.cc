@@ -63,6 +63,14 @@ void withMeta(zval *out, zval *value, zend_long length)
     add_next_index_zval(out, &meta);
 }
 
+/* A cached string's bytes as they stand: one copy, out of the arena. */
+inline void storedBytes(zval *out, const rk *v)
+{
+    uint32_t n;
+    const char *bytes = kelvoKeyStringConst(v, &n);
+    ZVAL_STRINGL_FAST(out, bytes, n);
+}
+
 /* A string read's value: bytes, or the decimal text of an integer. */
 bool stringAnswer(zval *out, uint8_t flags, const robj *ro, const rk *v, zend_long *length)
 {
@@ -179,9 +187,7 @@ bool kelvoGetHit(zval *out, robj *ro, const char *key, size_t keyLen)
         return stringAnswer(out, 0, ro, v, &length);
     }
     /* Nothing unpacks (checked above): the bytes as they stand. */
-    uint32_t n;
-    const char *bytes = kelvoKeyStringConst(v, &n);
-    ZVAL_STRINGL_FAST(out, bytes, n);
+    storedBytes(out, v);
     return true;
 }
 
@@ -270,13 +276,10 @@ int kelvoGetStrings(zval *out, kelvoQuerySet *rqs, robj *ro)
         for (const rk *v : found) {
             zval value;
             zend_long length;
-            if (asStored && v->type == KELVO_STRING) {
-                uint32_t n;
-                const char *bytes = kelvoKeyStringConst(v, &n);
-                ZVAL_STRINGL_FAST(&value, bytes, n);
-            } else if (!stringAnswer(&value, rqs->flags, ro, v, &length)) {
+            if (asStored && v->type == KELVO_STRING)
+                storedBytes(&value, v);
+            else if (!stringAnswer(&value, rqs->flags, ro, v, &length))
                 nilAnswer(&value, rqs->flags, ro); /* another type: MGET's nil */
-            }
             ZEND_HASH_FILL_ADD(&value);
         }
     }
