@@ -183,11 +183,9 @@ struct Road {
     uint64_t deadline; /* wall-clock microseconds; 0 none */
 };
 
-/* The primary of node `idx`'s shard: itself, or the primary that lists it; -1 when none does. */
-zend_long shardPrimary(const kelvoClusterObject *cobj, zend_long idx)
+/* The primary that lists replica `idx`; -1 when none does. */
+[[gnu::noinline]] zend_long primaryListing(const kelvoClusterObject *cobj, zend_long idx)
 {
-    if (cobj->node[idx]->flags & KELVO_NODE_PRIMARY)
-        return idx;
     for (uint64_t p = 0; p < cobj->nodes; p++) {
         const kelvoClusterNode *node = cobj->node[p];
         for (uint64_t r = 0; r < node->replicas; r++)
@@ -195,6 +193,12 @@ zend_long shardPrimary(const kelvoClusterObject *cobj, zend_long idx)
                 return zend_long(p);
     }
     return -1;
+}
+
+/* The primary of node `idx`'s shard: itself, or the primary that lists it; -1 when none does. */
+inline zend_long shardPrimary(const kelvoClusterObject *cobj, zend_long idx)
+{
+    return (cobj->node[idx]->flags & KELVO_NODE_PRIMARY) ? idx : primaryListing(cobj, idx);
 }
 
 /* The cache's answer on a node (never inside MULTI): Hit with the value (or a reported WRONGTYPE). */
@@ -303,20 +307,26 @@ bool followRedirect(kelvoClusterObject *cobj, zend_long idx, const kelvoReply *r
     return !to->ask || !(target->ro.mode & kelvoModeMulti) || (target->flags & KELVO_NODE_ASKING);
 }
 
+/* hitStands once the held clock says a look may be due: the look, when it is this process's turn. */
+[[gnu::noinline]] bool hitStandsAfterLook(const Road &road, zend_long idx, uint32_t slot)
+{
+    kelvoClusterObject *cobj = road.cobj;
+    zend_long owner = cobj->slots[slot];
+    if (road.route->callback || owner < 0 || !kelvoClusterLookDue(cobj) || kelvoClusterLookAtLayout(cobj, owner) != 0)
+        return true;
+    zend_long primary = shardPrimary(cobj, idx);
+    return cobj->slots[slot] == owner && primary >= 0 && kelvoClusterOwnerAgrees(cobj, slot, primary);
+}
+
 /*
  * A hit may be all this process sends, so it looks at the layout for moves no push reports, when
  * the host's turn to look is this process's. False when the look found that the slot left the
  * shard of node `idx`: the answer is dropped and the read goes to the slot's owner now.
+ * Most hits find no look due: one comparison with the held clock.
  */
-bool hitStands(const Road &road, zend_long idx, uint32_t slot)
+inline bool hitStands(const Road &road, zend_long idx, uint32_t slot)
 {
-    kelvoClusterObject *cobj = road.cobj;
-    zend_long owner = cobj->slots[slot];
-    if (road.route->callback || owner < 0 || !kelvoClusterLookMaybeDue(cobj) || !kelvoClusterLookDue(cobj) ||
-        kelvoClusterLookAtLayout(cobj, owner) != 0)
-        return true;
-    zend_long primary = shardPrimary(cobj, idx);
-    return cobj->slots[slot] == owner && primary >= 0 && kelvoClusterOwnerAgrees(cobj, slot, primary);
+    return !kelvoClusterLookMaybeDue(road.cobj) || hitStandsAfterLook(road, idx, slot);
 }
 
 /* What the cache says of a cached read on a node. */
@@ -344,7 +354,7 @@ Cached fromCache(const Road &road, zend_long idx, uint32_t slot, kelvoQuerySet *
  * Ready steps come down to that, so its Cache step is taken at once, without the walk. The owner's
  * object, or null for anything else.
  */
-robj *steadyOwner(const Road &road, zend_long idx)
+[[gnu::always_inline]] inline robj *steadyOwner(const Road &road, zend_long idx)
 {
     kelvoClusterObject *cobj = road.cobj;
     robj *tmpl = &cobj->tmpl;
