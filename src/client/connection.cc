@@ -650,16 +650,34 @@ bool steady(robj *ro, uint32_t wanted)
     return true;
 }
 
+/*
+ * Queueing into a pipeline on the object's own ready link, as a pipeline's calls after its first
+ * find it: the steps would only confirm the link, and ask nothing of it or of the clock (upkeep
+ * waits for the batch's end).
+ */
+bool queueingSteady(robj *ro, uint32_t wanted)
+{
+    const kelvoLink &link = ro->link;
+    const redisContext *c = link.ctx;
+    return c && !c->err && !ro->reading && !(ro->mode & kelvoModeSubscribed) && ro->info.type >= 0 &&
+           link.state == KELVO_LINK_READY && wanted <= link.state && ro->info.db == link.db && c->privdata == ro &&
+           c->push_cb == kelvoPushCb && !kelvoLinkHelloQueued(&link) && link.pid == kelvoGetPid();
+}
+
 } // namespace
 
 bool kelvoSyncSteady(robj *ro, uint32_t wanted) { return steady(ro, wanted); }
 
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet, bool firstMayRide)
 {
-    if (steady(ro, wanted)) {
+    if (!(ro->mode & kelvoModePipeline) && steady(ro, wanted)) {
         return 0;
     }
     ro->steadyMs = 0;
+    if ((ro->mode & kelvoModePipeline) && queueingSteady(ro, wanted)) {
+        ro->it = nullptr;
+        return 0;
+    }
     Sync s{ro, wanted, quiet, firstMayRide, false, 0, 0, 0, 0};
     SyncStep step = SyncStep::Settings;
     while (step != SyncStep::Ready && step != SyncStep::Refused) {
