@@ -670,11 +670,12 @@ bool kelvoSyncSteady(robj *ro, uint32_t wanted) { return steady(ro, wanted); }
 
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet, bool firstMayRide)
 {
-    if (!(ro->mode & kelvoModePipeline) && steady(ro, wanted)) {
+    bool queueing = ro->mode & kelvoModePipeline;
+    if (!queueing && steady(ro, wanted)) {
         return 0;
     }
     ro->steadyMs = 0;
-    if ((ro->mode & kelvoModePipeline) && queueingSteady(ro, wanted)) {
+    if (queueing && queueingSteady(ro, wanted)) {
         ro->it = nullptr;
         return 0;
     }
