@@ -626,16 +626,23 @@ namespace {
  * attach (a worker beyond a set's writers reads its hits as fast as a writer). Everything the
  * steps would do then comes down to marking the link drained.
  */
+/* A ready link of this process, claimed by the object, on its database, with no error, not being read. */
+inline bool ownReadyLink(const robj *ro, uint32_t wanted)
+{
+    const kelvoLink &link = ro->link;
+    const redisContext *c = link.ctx;
+    return c && link.state == KELVO_LINK_READY && wanted <= link.state && !c->err && !ro->reading &&
+           ro->info.db == link.db && c->privdata == ro && c->push_cb == kelvoPushCb && link.pid == kelvoGetPid();
+}
+
 bool steady(robj *ro, uint32_t wanted)
 {
     const kelvoLink &link = ro->link;
     redisContext *c = link.ctx;
     /* Marked unlikely: else the compiler takes what follows for cold and turns the clock's millisecond into a division. */
-    if (__builtin_expect(!c || link.state != KELVO_LINK_READY || wanted > link.state || c->err || ro->reading ||
+    if (__builtin_expect(!ownReadyLink(ro, wanted) ||
                              (ro->mode & (kelvoModeMulti | kelvoModePipeline | kelvoModeSubscribed)) ||
-                             ro->info.db != link.db || c->privdata != ro || c->push_cb != kelvoPushCb ||
-                             redisOwesReplies(c) || !kelvoWatchQuiet(c) || link.pid != kelvoGetPid() ||
-                             attachmentDue(ro),
+                             redisOwesReplies(c) || !kelvoWatchQuiet(c) || attachmentDue(ro),
                          0)) {
         return false;
     }
@@ -655,13 +662,10 @@ bool steady(robj *ro, uint32_t wanted)
  * find it: the steps would only confirm the link, and ask nothing of it or of the clock (upkeep
  * waits for the batch's end).
  */
-bool queueingSteady(robj *ro, uint32_t wanted)
+bool queueingSteady(const robj *ro, uint32_t wanted)
 {
-    const kelvoLink &link = ro->link;
-    const redisContext *c = link.ctx;
-    return c && !c->err && !ro->reading && !(ro->mode & kelvoModeSubscribed) && ro->info.type >= 0 &&
-           link.state == KELVO_LINK_READY && wanted <= link.state && ro->info.db == link.db && c->privdata == ro &&
-           c->push_cb == kelvoPushCb && !kelvoLinkHelloQueued(&link) && link.pid == kelvoGetPid();
+    return ownReadyLink(ro, wanted) && !(ro->mode & kelvoModeSubscribed) && ro->info.type >= 0 &&
+           !kelvoLinkHelloQueued(&ro->link);
 }
 
 } // namespace
