@@ -18,6 +18,7 @@
 #include "shm/epoch.h"
 #include "shm/lock.h"
 #include "shm/shared.h"
+#include "wire/command.h"
 
 extern "C" {
 #include "zend_signal.h"
@@ -236,6 +237,7 @@ int kelvoRequestStartup(void)
     installTermHandler(SIGTERM);
     installTermHandler(SIGQUIT);
     setActive(true);
+    kelvoRespCmdForgetSpare();
     if (kelvoSharedData) {
         kelvoLogDebug("%s:%d RINIT - Requests (%d total, %d active, %d max)", KELVO_LOG_SITE,
                       int(kelvoSharedData->requests.total), int(kelvoSharedData->requests.active),
@@ -276,5 +278,6 @@ int kelvoRequestPostDeactivate(void)
     }
     KELVO_G(stats)[11] += kelvoNowMicros() - start;
     foldStats();
+    kelvoRespCmdDropSpare();
     return SUCCESS;
 }

@@ -136,12 +136,63 @@ void kelvoRespCmdReserve(rrc *req, uint64_t args, size_t bytes)
     smart_string_alloc(&req->buffer, bytes, false);
 }
 
+/*
+ * The index and buffer of the last released request, kept for the next one: requests are built,
+ * sent and released one after another, and the two allocations and two frees are a noticeable
+ * share of a short command. Request memory: dropped before the request's memory goes.
+ */
+namespace {
+struct Spare {
+    rrcArg *args;
+    uint64_t size;
+    smart_string buffer;
+};
+Spare spare;
+
+/* What a released request may leave behind: a big one's memory goes back at once. */
+constexpr uint64_t SPARE_ARGS_MAX = 64;
+constexpr size_t SPARE_BUFFER_MAX = 4096;
+
+bool takeSpare(rrc *req)
+{
+    if (!spare.args)
+        return false;
+    req->args = spare.args;
+    req->size = spare.size;
+    req->buffer = spare.buffer;
+    req->buffer.len = 0;
+    spare = Spare{};
+    return true;
+}
+
+bool parkSpare(rrc *req)
+{
+    if (spare.args || req->size > SPARE_ARGS_MAX || !req->buffer.c || req->buffer.a > SPARE_BUFFER_MAX)
+        return false;
+    spare = Spare{req->args, req->size, req->buffer};
+    return true;
+}
+} // namespace
+
+void kelvoRespCmdDropSpare(void)
+{
+    if (!spare.args)
+        return;
+    efree(spare.args);
+    smart_string_free(&spare.buffer);
+    spare = Spare{};
+}
+
+void kelvoRespCmdForgetSpare(void) { spare = Spare{}; }
+
 void kelvoRespCmdInitEmpty(rrc *req, uint8_t flags, int32_t cmd)
 {
     kelvoAssert(req != NULL);
     *req = rrc{};
-    req->size = 4;
-    req->args = static_cast<rrcArg *>(safe_emalloc(req->size, sizeof(rrcArg), 0));
+    if (!takeSpare(req)) {
+        req->size = 4;
+        req->args = static_cast<rrcArg *>(safe_emalloc(req->size, sizeof(rrcArg), 0));
+    }
     smart_string_appendl(&req->buffer, "           \r\n", KELVO_RESP_RESERVE);
     req->head = KELVO_RESP_RESERVE;
     req->flags = flags | KELVO_INITIALIZED;
@@ -185,10 +236,13 @@ void kelvoRespCmdRelease(rrc *req)
     kelvoAssert(req != NULL);
     if (!(req->flags & KELVO_INITIALIZED))
         return;
-    efree(req->args);
+    if (!parkSpare(req)) {
+        efree(req->args);
+        smart_string_free(&req->buffer);
+    }
     req->args = NULL;
     req->size = 0;
-    smart_string_free(&req->buffer);
+    req->buffer = smart_string{};
     if (req->udkind == KELVO_REQ_DATA_RECORD)
         freeRecord(req->userdata.record);
     req->userdata.record = NULL;

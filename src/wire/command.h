@@ -111,6 +111,11 @@ void kelvoRespCmdUpdateCmd(rrc *req, int32_t cmd);
  * Appending afterwards requires finishing again. */
 void kelvoRespCmdFinish(rrc *req);
 
+/* The memory a released request leaves for the next one is freed here, once the request's last
+ * command is sent; forgotten at the start of the next request, whose memory is new. */
+void kelvoRespCmdDropSpare(void);
+void kelvoRespCmdForgetSpare(void);
+
 /* Frees the index, the buffer and an attached user-data record, and clears
  * KELVO_INITIALIZED. Does nothing on a request that is not initialised, so
  * releasing twice is harmless. */

@@ -13,6 +13,8 @@ extern "C" {
 #include "php_embed.h"
 }
 
+#include "wire/command.h"
+
 class EngineEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
@@ -26,9 +28,12 @@ class EngineEnvironment : public ::testing::Environment {
     void TearDown() override { php_embed_shutdown(); }
 
     /* Ends the open request and starts a new one: everything of the old
-     * request's memory is gone afterwards. */
+     * request's memory is gone afterwards. The module's request end drops
+     * the request memory it keeps; a test engine without the module drops
+     * it here. */
     static void nextRequest()
     {
+        kelvoRespCmdDropSpare();
         php_request_shutdown(nullptr);
         ASSERT_EQ(php_request_startup(), SUCCESS);
     }

@@ -249,6 +249,7 @@ TEST(Request, ArrayHeaderIsRightAlignedInTheReserve)
 
 TEST(Request, IndexGrowthKeepsEarlierOffsets)
 {
+    kelvoRespCmdDropSpare();
     Request r;
     for (const char *arg : {"a1", "b22", "c333"})
         kelvoRespCmdCatLen(&r.req, arg, strlen(arg));
@@ -259,6 +260,70 @@ TEST(Request, IndexGrowthKeepsEarlierOffsets)
     for (uint64_t i = 0; i < 5; i++)
         EXPECT_EQ(r.arg(i), expected[i]);
     EXPECT_EQ(r.req.args[1].offset, KELVO_RESP_RESERVE + bulk("CMD").size() + 4);
+}
+
+// Requests are built and released one after another: the next one starts in the released one's
+// memory, and nothing of what that held shows.
+TEST(RequestMemory, TheNextRequestStartsCleanInTheReleasedOnesMemory)
+{
+    kelvoRespCmdDropSpare();
+    rrc first;
+    kelvoRespCmdInitCmd(&first, 0, REDIS_CMD_SET);
+    for (int i = 0; i < 6; i++)
+        kelvoRespCmdCatLen(&first, "old bytes", 9);
+    const rrcArg *index = first.args;
+    const char *bytes = first.buffer.c;
+    kelvoRespCmdRelease(&first);
+    EXPECT_EQ(first.args, nullptr);
+    EXPECT_EQ(first.buffer.c, nullptr);
+
+    rrc next;
+    kelvoRespCmdInitCmd(&next, 0, REDIS_CMD_GET);
+    EXPECT_EQ(next.args, index);
+    EXPECT_EQ(next.buffer.c, bytes);
+    kelvoRespCmdCatLen(&next, "k", 1);
+    kelvoRespCmdFinish(&next);
+    EXPECT_EQ(Bytes(kelvoRespCmdData(&next), kelvoRespCmdLen(&next)), "*2\r\n$3\r\nGET\r\n$1\r\nk\r\n");
+    EXPECT_EQ(next.pos, 2u);
+    EXPECT_EQ(next.context, 0);
+
+    // One started while the kept memory is in use gets its own.
+    rrc other;
+    kelvoRespCmdInitCmd(&other, 0, REDIS_CMD_GET);
+    EXPECT_NE(other.args, next.args);
+    EXPECT_NE(other.buffer.c, next.buffer.c);
+    kelvoRespCmdRelease(&other);
+    kelvoRespCmdRelease(&next);
+    kelvoRespCmdDropSpare();
+}
+
+// A big request's memory is not kept for the next one.
+TEST(RequestMemory, ABigRequestLeavesNothingKept)
+{
+    const struct {
+        const char *name;
+        std::function<void(rrc *)> use; // on a started request, before its release
+    } cases[] = {
+        {"a hundred arguments",
+         [](rrc *req) {
+             for (int i = 0; i < 100; i++)
+                 kelvoRespCmdCatLen(req, "a", 1);
+         }},
+        {"a value of 5000 bytes", [](rrc *req) { kelvoRespCmdCatLen(req, Bytes(5000, 'v').data(), 5000); }},
+    };
+    for (const auto &c : cases) {
+        kelvoRespCmdDropSpare();
+        rrc req;
+        kelvoRespCmdInitCmd(&req, 0, REDIS_CMD_SET);
+        c.use(&req);
+        kelvoRespCmdRelease(&req);
+        rrc next;
+        kelvoRespCmdInitCmd(&next, 0, REDIS_CMD_GET);
+        EXPECT_EQ(next.size, 4u) << c.name;
+        EXPECT_LT(next.buffer.a, 4096u) << c.name;
+        kelvoRespCmdRelease(&next);
+    }
+    kelvoRespCmdDropSpare();
 }
 
 TEST(Request, FinishingAgainAfterMoreArgumentsRewritesTheHeader)
