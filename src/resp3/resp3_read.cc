@@ -8,6 +8,7 @@
  */
 #include "resp3/resp3.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -135,9 +136,39 @@ bool quickNumber(const char *buf, size_t off, size_t len, long long *value, size
     return true;
 }
 
-bool numberByte(char t)
+/* The type bytes whose line is a number (a length, a count or an integer): asked of every item twice. */
+constexpr auto numberBytes = [] {
+    std::array<bool, 256> is{};
+    for (unsigned char t : {'$', '=', ':', '*', '%', '~', '>', '|'})
+        is[t] = true;
+    return is;
+}();
+
+inline bool numberByte(char t) { return numberBytes[(unsigned char)t]; }
+
+/* Lines of simple items are mostly a few bytes ("OK"): looked through byte by byte up to here,
+ * which costs less than a call to memchr, and beyond it by memchr. */
+constexpr size_t kShortLine = 32;
+
+/* The first CR in [p, end), or null. */
+inline const char *findCr(const char *p, const char *end)
 {
-    return t == '$' || t == '=' || t == ':' || t == '*' || t == '%' || t == '~' || t == '>' || t == '|';
+    const char *shortEnd = end - p > ptrdiff_t(kShortLine) ? p + kShortLine : end;
+    for (; p < shortEnd; p++)
+        if (*p == '\r')
+            return p;
+    return p < end ? static_cast<const char *>(memchr(p, '\r', size_t(end - p))) : nullptr;
+}
+
+/* Whether [p, end) holds a LF, the same way. */
+inline bool hasLf(const char *p, const char *end)
+{
+    if (end - p > ptrdiff_t(kShortLine))
+        return memchr(p, '\n', size_t(end - p)) != nullptr;
+    for (; p < end; p++)
+        if (*p == '\n')
+            return true;
+    return false;
 }
 
 /* Finds the CRLF ending the line of the item at `off` (after its type byte).
@@ -147,9 +178,9 @@ int scanLine(redisReader *r, size_t off, const char **line, size_t *n, size_t *n
 {
     const char *buf = r->buf;
     size_t from = r->frame.lscan > off + 1 ? r->frame.lscan : off + 1;
-    const char *cr = from < r->len ? static_cast<const char *>(memchr(buf + from, '\r', r->len - from)) : nullptr;
+    const char *cr = from < r->len ? findCr(buf + from, buf + r->len) : nullptr;
     size_t stop = cr ? size_t(cr - buf) : r->len;
-    if (stop > from && memchr(buf + from, '\n', stop - from)) {
+    if (stop > from && hasLf(buf + from, buf + stop)) {
         protocolError(r, "Protocol error, bare LF in a line");
         return -1;
     }
@@ -347,7 +378,7 @@ struct Cursor {
             p = d + 2;
             return;
         }
-        const char *cr = static_cast<const char *>(memchr(line, '\r', size_t(end - line)));
+        const char *cr = findCr(line, end);
         n = size_t(cr - line);
         p = cr + 2;
     }
