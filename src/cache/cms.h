@@ -125,7 +125,10 @@ void kelvoEndpointCountWrite(kelvoEndpoint *ep, uint64_t keyHash);
  * Not signal-safe: reads are counted in the request only.
  */
 void kelvoCmsCountRead(kelvoCms *cms, uint64_t hash);
-constexpr uint32_t KELVO_CMS_READ_BATCH = 16;
+/* Adding a batch pulls the key's cells from the core that added last, on some machines about a
+ * microsecond: with batches of 16 hits of about 70 ns that added a third to every hit of a hot
+ * key. How late counts reach the other processes is bounded by the periodic fold, not the batch. */
+constexpr uint32_t KELVO_CMS_READ_BATCH = 256;
 /* Adds every read this process holds to the shared cells; a forked child drops its parent's. */
 void kelvoCmsFoldReads(void);
 
