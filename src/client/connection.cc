@@ -619,13 +619,6 @@ SyncStep takeSyncStep(SyncStep step, Sync &s)
 
 namespace {
 
-/*
- * The steady state, in which most readyings of a cached read end: a ready link of this process,
- * claimed by the object, on its database, owing nothing and holding no batch, watched with nothing
- * come since its last look, no look of the clock's due this tick, and attached or with no room to
- * attach (a worker beyond a set's writers reads its hits as fast as a writer). Everything the
- * steps would do then comes down to marking the link drained.
- */
 /* A ready link of this process, claimed by the object, on its database, with no error, not being read. */
 inline bool ownReadyLink(const robj *ro, uint32_t wanted)
 {
@@ -635,6 +628,13 @@ inline bool ownReadyLink(const robj *ro, uint32_t wanted)
            ro->info.db == link.db && c->privdata == ro && c->push_cb == kelvoPushCb && link.pid == kelvoGetPid();
 }
 
+/*
+ * The steady state, in which most readyings of a cached read end: a ready link of this process,
+ * claimed by the object, on its database, owing nothing and holding no batch, watched with nothing
+ * come since its last look, no look of the clock's due this tick, and attached or with no room to
+ * attach (a worker beyond a set's writers reads its hits as fast as a writer). Everything the
+ * steps would do then comes down to marking the link drained.
+ */
 bool steady(robj *ro, uint32_t wanted)
 {
     const kelvoLink &link = ro->link;

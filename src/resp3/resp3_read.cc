@@ -150,25 +150,14 @@ inline bool numberByte(char t) { return numberBytes[(unsigned char)t]; }
  * which costs less than a call to memchr, and beyond it by memchr. */
 constexpr size_t kShortLine = 32;
 
-/* The first CR in [p, end), or null. */
-inline const char *findCr(const char *p, const char *end)
+/* The first `byte` in [p, end), or null. */
+inline const char *findByte(const char *p, const char *end, char byte)
 {
     const char *shortEnd = end - p > ptrdiff_t(kShortLine) ? p + kShortLine : end;
     for (; p < shortEnd; p++)
-        if (*p == '\r')
+        if (*p == byte)
             return p;
-    return p < end ? static_cast<const char *>(memchr(p, '\r', size_t(end - p))) : nullptr;
-}
-
-/* Whether [p, end) holds a LF, the same way. */
-inline bool hasLf(const char *p, const char *end)
-{
-    if (end - p > ptrdiff_t(kShortLine))
-        return memchr(p, '\n', size_t(end - p)) != nullptr;
-    for (; p < end; p++)
-        if (*p == '\n')
-            return true;
-    return false;
+    return p < end ? static_cast<const char *>(memchr(p, byte, size_t(end - p))) : nullptr;
 }
 
 /* Finds the CRLF ending the line of the item at `off` (after its type byte).
@@ -178,9 +167,9 @@ int scanLine(redisReader *r, size_t off, const char **line, size_t *n, size_t *n
 {
     const char *buf = r->buf;
     size_t from = r->frame.lscan > off + 1 ? r->frame.lscan : off + 1;
-    const char *cr = from < r->len ? findCr(buf + from, buf + r->len) : nullptr;
+    const char *cr = from < r->len ? findByte(buf + from, buf + r->len, '\r') : nullptr;
     size_t stop = cr ? size_t(cr - buf) : r->len;
-    if (stop > from && hasLf(buf + from, buf + stop)) {
+    if (stop > from && findByte(buf + from, buf + stop, '\n')) {
         protocolError(r, "Protocol error, bare LF in a line");
         return -1;
     }
@@ -378,7 +367,7 @@ struct Cursor {
             p = d + 2;
             return;
         }
-        const char *cr = findCr(line, end);
+        const char *cr = findByte(line, end, '\r');
         n = size_t(cr - line);
         p = cr + 2;
     }
