@@ -301,11 +301,17 @@ bool copyOut(const kelvoValue *value, zval *out, zend_string **buffer, size_t *n
     return true;
 }
 
+/* Serialized bytes up to this size are copied to the stack and unpacked from there: a string to
+ * hold them would be allocated and freed around every get of a small array or object. */
+constexpr size_t UNPACK_FROM_STACK_MAX = 1024;
+
 /* Reads one key: true with the value in `out` when it exists and is live. */
 bool readValue(Namespace ns, const zend_string *key, zval *out, zend_long *length)
 {
     zend_string *buffer = nullptr;
-    bool found = false, copied = false, serialized = false;
+    char stacked[UNPACK_FROM_STACK_MAX];
+    size_t stackedLength = 0;
+    bool found = false, copied = false, serialized = false, onStack = false;
     while (true) {
         size_t need = 0;
         inSection([&] {
@@ -313,10 +319,18 @@ bool readValue(Namespace ns, const zend_string *key, zval *out, zend_long *lengt
             found = item != nullptr;
             if (!found)
                 return;
-            copied = copyOut(item->value, out, &buffer, &need);
-            serialized = item->value->type == KELVO_VALUE_SERIALIZED;
+            const kelvoValue *value = item->value;
+            serialized = value->type == KELVO_VALUE_SERIALIZED;
+            onStack = serialized && value->length <= sizeof stacked;
+            if (onStack) {
+                memcpy(stacked, value->u.str, value->length);
+                stackedLength = value->length;
+                copied = true;
+            } else {
+                copied = copyOut(value, out, &buffer, &need);
+            }
             if (length)
-                *length = item->value->type == KELVO_VALUE_NULL ? -1 : zend_long(kelvoTableItemSize(item));
+                *length = value->type == KELVO_VALUE_NULL ? -1 : zend_long(kelvoTableItemSize(item));
         });
         if (!found || copied)
             break;
@@ -327,7 +341,9 @@ bool readValue(Namespace ns, const zend_string *key, zval *out, zend_long *lengt
     }
     if (buffer)
         zend_string_release(buffer);
-    if (found && serialized) {
+    if (found && onStack) {
+        kelvoUnpackEx(packOptions(), out, stacked, stackedLength, nullptr);
+    } else if (found && serialized) {
         zend_string *packed = Z_STR_P(out);
         ZVAL_UNDEF(out);
         unpack(out, packed);
