@@ -1,7 +1,9 @@
 <?php
 // Pages per second under php-fpm, the figure a user sees: a page of N reads of 1 KiB values (N = 50
 // and 2,000), served by a static pool whose master loads the module, under a fixed number of
-// requests in flight from our own FastCGI load generator. Three pools, each with its own modules
+// requests in flight from our own FastCGI load generators (four processes on CPUs of their own when
+// the machine has the workers' CPUs and two more, the pools' workers then kept to CPUs 0 to
+// workers - 1; else one generator, unpinned). Three pools, each with its own modules
 // and OPcache (unless --no-opcache): kelvo with its defaults (its reads answered from the shared cache once the first
 // pages have filled it), the `redis` extension with pconnect, and APCu (apcu_fetch of the same
 // values, stored by a first request). Rounds of a fixed time, the three pools taking turns within
@@ -82,6 +84,20 @@ $pools = [
     'apcu' => new FpmPool($page, $workers, [...$opcache, 'extension=apcu']),
     'redis' => new FpmPool($page, $workers, [...$opcache, 'extension=igbinary', 'extension=msgpack', 'extension=redis']),
 ];
+// The pools take turns on the same CPUs and the load generators keep to the others, when the
+// machine has enough of them: where the scheduler put a pool's workers moved its CPU per page by as
+// much as a tenth between runs of one build, and one generator, slower than four workers serving
+// short pages, measured itself more than the pool.
+$cpus = (int) trim((string) shell_exec('nproc'));
+$pinned = $cpus >= $workers + 2;
+$generators = $pinned ? min(4, $cpus - $workers, $inFlight) : 1;
+$generatorCpus = $pinned ? $workers . '-' . ($cpus - 1) : null;
+if ($pinned) {
+    foreach ($pools as $pool) {
+        $pool->pin('0-' . ($workers - 1));
+    }
+    shell_exec('taskset -pc ' . $generatorCpus . ' ' . getmypid() . ' >/dev/null 2>&1');
+}
 $pools['apcu']->request('with=apcu-store&n=' . max($sizes));
 foreach ($pools as $who => $pool) {
     // Each worker's first pages fill its caches and links; a page's body is the bytes it read.
@@ -92,8 +108,9 @@ foreach ($pools as $who => $pool) {
     }
 }
 
-printf("php-fpm, %d static workers%s, %d requests in flight, %d rounds of %.1f s\n", $workers,
-       $opcache ? ' with OPcache' : ', no OPcache', $inFlight, $rounds, $seconds);
+printf("php-fpm, %d static workers%s%s, %d requests in flight from %d load generator%s, %d rounds of %.1f s\n",
+       $workers, $opcache ? ' with OPcache' : ', no OPcache', $pinned ? " on CPUs 0-" . ($workers - 1) : '', $inFlight,
+       $generators, $generators > 1 ? "s on CPUs $generatorCpus" : '', $rounds, $seconds);
 printf("%-8s %12s %12s %12s %9s %11s %9s %11s %10s %10s %9s\n", 'reads', 'kelvo pg/s', 'apcu pg/s', 'redis pg/s',
        '/apcu', 'spread', '/redis', 'spread', 'kelvo cpu', 'apcu cpu', '/apcu');
 foreach ($sizes as $n) {
@@ -104,8 +121,8 @@ foreach ($sizes as $n) {
     for ($r = 0; $r < $rounds; $r++) {
         foreach ($order as $who) {
             $before = $pools[$who]->workersCpuNs();
-            [$rate, $failures] = $pools[$who]->load("with=$who&n=$n&port=$redisPort", $inFlight, $seconds,
-                                                    (string) ($n * 1024));
+            [$rate, $failures] = $pools[$who]->loadFrom($generators, $generatorCpus, "with=$who&n=$n&port=$redisPort",
+                                                        $inFlight, $seconds, (string) ($n * 1024));
             $rates[$who][] = $rate;
             $cpu[$who][] = ($pools[$who]->workersCpuNs() - $before) / 1000 / max(1.0, $rate * $seconds);
             $failed += $failures;

@@ -48,6 +48,16 @@ final class FpmPool
         return $ns;
     }
 
+    /** Keeps the master and its workers on the CPUs of `$cpus` (taskset's list, as "0-3"). */
+    public function pin(string $cpus): void
+    {
+        $master = proc_get_status($this->process)['pid'];
+        $pids = [$master, ...array_filter(explode("\n", trim((string) shell_exec("pgrep -P $master"))))];
+        foreach ($pids as $pid) {
+            shell_exec('taskset -pc ' . escapeshellarg($cpus) . ' ' . (int) $pid . ' >/dev/null 2>&1');
+        }
+    }
+
     public function log(): string
     {
         return (string) @file_get_contents("$this->dir/out.log") . (string) @file_get_contents("$this->dir/fpm.log");
@@ -72,10 +82,54 @@ final class FpmPool
      */
     public function load(string $query, int $inFlight, float $seconds, string $expected): array
     {
-        $script = "$this->dir/page.php";
+        try {
+            return self::loadOn($this->port, "$this->dir/page.php", $query, $inFlight, $seconds, $expected);
+        } catch (RuntimeException $e) {
+            throw new RuntimeException($e->getMessage() . ': ' . $this->log());
+        }
+    }
+
+    /**
+     * load() from $generators processes at once, the requests in flight shared among them, each kept
+     * to the CPUs of $cpus when given: one PHP process writing and reading FastCGI records is slower
+     * than a few workers serving short pages, and would measure itself.
+     * @return array{0: float, 1: int} pages per second, failures
+     */
+    public function loadFrom(int $generators, ?string $cpus, string $query, int $inFlight, float $seconds,
+                             string $expected): array
+    {
+        $running = [];
+        for ($g = 0; $g < $generators; $g++) {
+            $share = intdiv($inFlight, $generators) + ($g < $inFlight % $generators ? 1 : 0);
+            $command = [PHP_BINARY, '-n', __DIR__ . '/fpm_load.php', (string) $this->port, "$this->dir/page.php",
+                        $query, (string) $share, (string) $seconds, $expected];
+            $process = proc_open($cpus === null ? $command : ['taskset', '-c', $cpus, ...$command],
+                                 [0 => ['file', '/dev/null', 'r'], 1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes);
+            $running[] = [$process, $pipes];
+        }
+        $rate = 0.0;
+        $failures = 0;
+        foreach ($running as [$process, $pipes]) {
+            $out = stream_get_contents($pipes[1]);
+            $err = stream_get_contents($pipes[2]);
+            proc_close($process);
+            $result = json_decode($out, true);
+            if (!is_array($result)) {
+                throw new RuntimeException("a load generator failed: $out$err");
+            }
+            $rate += $result[0];
+            $failures += $result[1];
+        }
+        return [$rate, $failures];
+    }
+
+    /** load() against the pool on $port serving $script, from any process. */
+    public static function loadOn(int $port, string $script, string $query, int $inFlight, float $seconds,
+                                  string $expected): array
+    {
         $active = [];
         for ($i = 0; $i < $inFlight; $i++) {
-            $active[] = new FastCgiRequest($this->port, $script, $query);
+            $active[] = new FastCgiRequest($port, $script, $query);
         }
         $start = hrtime(true);
         $end = $start + (int) ($seconds * 1e9);
@@ -96,7 +150,7 @@ final class FpmPool
             }
             $none = null;
             if (stream_select($read, $none, $none, 5) === 0) {
-                throw new RuntimeException('php-fpm stopped answering: ' . $this->log());
+                throw new RuntimeException('php-fpm stopped answering');
             }
             $now = hrtime(true);
             foreach (array_keys($read) as $i) {
@@ -105,7 +159,7 @@ final class FpmPool
                 }
                 if ($now <= $end) {
                     $active[$i]->body() === $expected ? $pages++ : $failures++;
-                    $active[$i] = new FastCgiRequest($this->port, $script, $query);
+                    $active[$i] = new FastCgiRequest($port, $script, $query);
                 } else {
                     unset($active[$i]); // the drain after the time is up is not counted
                 }
