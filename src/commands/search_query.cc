@@ -215,40 +215,34 @@ int readParamPairs(HashTable **slot, zval *value)
     return 0;
 }
 
-int readSearchFlag(SearchOptions *o, zend_string *name, bool on, bool *known)
+/* The flag an option names, or null; compared in place, as the other options are. */
+bool *searchFlag(SearchOptions *o, const zend_string *name)
 {
-    struct Flag {
-        const char *word;
-        size_t len;
-        bool SearchOptions::*slot;
-    };
-    static const Flag flags[] = {
-        {"NOCONTENT", 9, &SearchOptions::nocontent},
-        {"VERBATIM", 8, &SearchOptions::verbatim},
-        {"NOSTOPWORDS", 11, &SearchOptions::nostopwords},
-        {"WITHSCORES", 10, &SearchOptions::withscores},
-        {"WITHPAYLOADS", 12, &SearchOptions::withpayloads},
-        {"WITHSORTKEYS", 12, &SearchOptions::withsortkeys},
-        {"INORDER", 7, &SearchOptions::inorder},
-        {"EXPLAINSCORE", 12, &SearchOptions::explainscore},
-    };
-    for (const Flag &f : flags) {
-        if (ZSTR_LEN(name) == f.len && strncasecmp(ZSTR_VAL(name), f.word, f.len) == 0) {
-            o->*f.slot = on;
-            *known = true;
-            return 0;
-        }
-    }
-    *known = false;
-    return 0;
+    if (kelvoIsWord(name, "NOCONTENT"))
+        return &o->nocontent;
+    if (kelvoIsWord(name, "VERBATIM"))
+        return &o->verbatim;
+    if (kelvoIsWord(name, "NOSTOPWORDS"))
+        return &o->nostopwords;
+    if (kelvoIsWord(name, "WITHSCORES"))
+        return &o->withscores;
+    if (kelvoIsWord(name, "WITHPAYLOADS"))
+        return &o->withpayloads;
+    if (kelvoIsWord(name, "WITHSORTKEYS"))
+        return &o->withsortkeys;
+    if (kelvoIsWord(name, "INORDER"))
+        return &o->inorder;
+    if (kelvoIsWord(name, "EXPLAINSCORE"))
+        return &o->explainscore;
+    return nullptr;
 }
 
 int readSearchOption(SearchOptions *o, zend_string *name, zval *value)
 {
-    bool known;
-    readSearchFlag(o, name, zend_is_true(value), &known);
-    if (known)
+    if (bool *flag = searchFlag(o, name)) {
+        *flag = zend_is_true(value);
         return 0;
+    }
     if (kelvoIsWord(name, "FILTER"))
         return readGroups(&o->filter, value, 3, "FILTER must be array",
                           "FILTER must contains 'field', 'min', 'max' triples");

@@ -32,6 +32,7 @@ $calls = [
     'search every option' => [$searchReply3, fn($k) => $k->ftSearch('idx', 'hello', $every)],
     'search RESP2 reply' => ['*3\r\n:1\r\n$7\r\np:doc:1\r\n*2\r\n$5\r\ntitle\r\n$4\r\ni:5;\r\n', fn($k) => $k->ftSearch('idx', '*', null)],
     'search flags off, empty lists' => ['*1\r\n:0\r\n', fn($k) => $k->ftSearch('idx', '*', ['NOCONTENT' => false, 'FILTER' => [], 'INKEYS' => [], 'RETURN' => [], 'HIGHLIGHT' => true, 'SUMMARIZE' => [], 'SORTBY' => ['price', 'foo', 'WITHCOUNT'], 'DIALECT' => 0])],
+    'search flags in any case' => ['*1\r\n:0\r\n', fn($k) => $k->ftSearch('idx', '*', ['nocontent' => true, 'WithScores' => 'yes', 'inOrder' => 0, 'limit' => [0, 1]])],
     'search sortby withcount' => ['*1\r\n:0\r\n', fn($k) => $k->ftSearch('idx', '*', ['SORTBY' => ['price', 'WITHCOUNT'], 'HIGHLIGHT' => ['TAGS' => ['<b>']]])],
     'search options list' => [null, fn($k) => $k->ftSearch('idx', '*', ['NOCONTENT'])],
     'search filter not triples' => [null, fn($k) => $k->ftSearch('idx', '*', ['FILTER' => ['price', 10]])],
@@ -96,6 +97,8 @@ search RESP2 reply: [1,"p:doc:1",["title","i:5;"]]
   > FT.SEARCH p:idx *
 search flags off, empty lists: [0]
   > FT.SEARCH p:idx * SUMMARIZE HIGHLIGHT SORTBY price
+search flags in any case: [0]
+  > FT.SEARCH p:idx * NOCONTENT WITHSCORES LIMIT 0 1
 search sortby withcount: [0]
   > FT.SEARCH p:idx * HIGHLIGHT SORTBY price WITHCOUNT
 search options list: false
