@@ -233,8 +233,16 @@ TEST_F(Sketch, LazyFlushClearsAChunkPerIncrement)
     EXPECT_EQ(cms->last_flush, 123u);
     add(cms, "k", 1, 0);
     EXPECT_EQ(cms->clear_cursor, int64_t(KELVO_CMS_FLUSH_CHUNK));
-    EXPECT_EQ(cms->rows[0][KELVO_CMS_FLUSH_CHUNK - 1].reads, 0u);
-    EXPECT_EQ(cms->rows[0][KELVO_CMS_FLUSH_CHUNK].reads, 1u);
+    /* The first chunk (row 0) was cleared before the add; the rows after it still hold the old counts. */
+    kelvoCmsIndex k;
+    kelvoCmsDeriveHash(cms, &k, kelvoCacheHash("k", 1));
+    for (uint32_t row = 0; row < cms->depth; row++)
+        for (uint32_t col = 0; col < cms->width; col++) {
+            uint64_t old = row == 0 ? 0 : 1, added = col == k.at[row] ? 1 : 0;
+            const kelvoCmsCell &cell = cms->rows[row][col];
+            ASSERT_EQ(cell.reads, old + added) << "row " << row << " col " << col;
+            ASSERT_EQ(cell.writes, old) << "row " << row << " col " << col;
+        }
     for (int i = 0; i < 3; i++)
         add(cms, "x", 1, 0);
     EXPECT_GE(uint64_t(cms->clear_cursor), cms->cells);
