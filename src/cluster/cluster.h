@@ -16,12 +16,11 @@
 
 #include "catalog/cmdids.h"
 #include "client/object.h"
+#include "cluster/slots.h"
 #include "wire/command.h"
 
 #include <cstddef>
 #include <cstdint>
-
-constexpr uint32_t kelvoClusterSlotCount = 16384;
 
 /* The node index a slot table keeps (kelvoClusterObject::slots): far more than a cluster's nodes. */
 using kelvoSlotOwner = int32_t;

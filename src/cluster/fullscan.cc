@@ -1,6 +1,7 @@
 /* The full scan of every primary's key space and the generator foreach walks it with. */
 #include "cluster/fullscan.h"
 #include "cluster/nodewide.h"
+#include "cluster/slots.h"
 #include "cluster/topology.h"
 #include "catalog/cmdinfo.h"
 #include "client/connection.h"
@@ -17,7 +18,6 @@
 #include "zend_exceptions.h"
 #include "zend_interfaces.h"
 
-#include <bitset>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +63,7 @@ std::string_view myselfLine(std::string_view text)
  * A primary's own view of itself: its role and its slots, appended to `layout` and marked in
  * `covered`. False when it is no primary any more or a slot of it is being migrated.
  */
-bool addOwnView(std::string_view line, std::string *layout, std::bitset<kelvoClusterSlotCount> *covered)
+bool addOwnView(std::string_view line, std::string *layout, kelvoSlotSet *covered)
 {
     size_t field = 0, at = 0;
     while (at <= line.size()) {
@@ -85,8 +85,7 @@ bool addOwnView(std::string_view line, std::string *layout, std::bitset<kelvoClu
                 to = strtol(std::string(word.substr(dash + 1)).c_str(), nullptr, 10);
             if (from < 0 || to >= static_cast<long>(kelvoClusterSlotCount) || from > to)
                 return false;
-            for (long slot = from; slot <= to; slot++)
-                covered->set(static_cast<size_t>(slot));
+            kelvoSlotSetAddRange(covered, static_cast<uint32_t>(from), static_cast<uint32_t>(to));
             layout->append(word).push_back(' ');
         }
         field++;
@@ -114,7 +113,7 @@ zend_string *readLayout(kelvoClusterObject *cobj, const zend_long *primaries, ui
     bool asked = kelvoClusterSendToNodes(cobj, primaries, count, &req, replies.data()) == 0;
     kelvoRespCmdRelease(&req);
     std::string layout;
-    std::bitset<kelvoClusterSlotCount> covered;
+    kelvoSlotSet covered{};
     for (uint32_t i = 0; i < count && asked; i++) {
         const kelvoReply *reply = replies[i];
         std::string_view line;
@@ -125,7 +124,7 @@ zend_string *readLayout(kelvoClusterObject *cobj, const zend_long *primaries, ui
     }
     for (kelvoReply *reply : replies)
         kelvoReplyFree(reply);
-    if (!asked || !covered.all())
+    if (!asked || !kelvoSlotSetFull(&covered))
         return nullptr;
     return zend_string_init(layout.data(), layout.size(), 0);
 }

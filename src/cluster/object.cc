@@ -98,10 +98,7 @@ bool kelvoClusterNodeIsLivePrimary(const kelvoClusterObject *cobj, zend_long idx
     const kelvoClusterNode *node = cobj->node[idx];
     if (!(node->flags & KELVO_NODE_PRIMARY) || (node->flags & KELVO_NODE_UNHEALTHY))
         return false;
-    for (zend_long owner : cobj->slots)
-        if (owner == idx)
-            return true;
-    return false;
+    return kelvoSlotOwnersInclude(cobj->slots, static_cast<kelvoSlotOwner>(idx));
 }
 
 bool kelvoClusterNodeLinkBusy(const kelvoClusterNode *node)

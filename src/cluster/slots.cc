@@ -1,6 +1,6 @@
 /*
  * The key-to-slot rule: CRC-16/XMODEM through tables built at compile time, over the key's hash
- * tag when it has a non-empty one.
+ * tag when it has a non-empty one. Slot sets and owner tables, a word or a chunk at a time.
  */
 #include "cluster/slots.h"
 
@@ -117,4 +117,40 @@ uint16_t kelvoClusterHashKey(const char *key, size_t length)
             return kelvoCrc16(tag, static_cast<size_t>(close - tag)) & slotMask;
     }
     return kelvoCrc16(key, length) & slotMask;
+}
+
+void kelvoSlotSetAddRange(kelvoSlotSet *set, uint32_t from, uint32_t to)
+{
+    const uint32_t first = from / 64, last = to / 64;
+    for (uint32_t w = first; w <= last; w++) {
+        uint64_t mask = ~uint64_t(0);
+        if (w == first)
+            mask &= ~uint64_t(0) << (from % 64);
+        if (w == last)
+            mask &= ~uint64_t(0) >> (63 - to % 64);
+        set->words[w] |= mask;
+    }
+}
+
+bool kelvoSlotSetFull(const kelvoSlotSet *set)
+{
+    uint64_t all = ~uint64_t(0);
+    for (uint64_t word : set->words)
+        all &= word;
+    return all == ~uint64_t(0);
+}
+
+bool kelvoSlotOwnersInclude(const int32_t *owners, int32_t owner)
+{
+    /* A chunk's matches counted with no branch inside: the compiler compares four slots at once. */
+    constexpr uint32_t chunk = 64;
+    static_assert(kelvoClusterSlotCount % chunk == 0, "whole chunks");
+    for (uint32_t s = 0; s < kelvoClusterSlotCount; s += chunk) {
+        uint32_t matches = 0;
+        for (uint32_t k = 0; k < chunk; k++)
+            matches += owners[s + k] == owner;
+        if (matches)
+            return true;
+    }
+    return false;
 }

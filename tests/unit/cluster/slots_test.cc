@@ -1,10 +1,14 @@
 // The key-to-slot rule: the CRC against its check value and a bitwise reference, and the slot
-// of keys with and without hash tags.
+// of keys with and without hash tags. Slot sets against a set marked slot by slot, and the search
+// of an owner table.
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cluster/slots.h"
 
@@ -102,5 +106,65 @@ TEST(KeySlot, KeysSharingATagShareASlot)
         for (const std::string &before : befores)
             for (const std::string &after : afters)
                 EXPECT_EQ(slotOf(before + "{" + tag + "}" + after), slot) << before << "{" << tag << "}" << after;
+    }
+}
+
+namespace {
+
+struct RangesCase {
+    const char *why;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    bool full;
+};
+
+const RangesCase rangesCases[] = {
+    {"none", {}, false},
+    {"one slot", {{5, 5}}, false},
+    {"a word's edges", {{63, 64}}, false},
+    {"within one word", {{3, 60}}, false},
+    {"whole words", {{64, 191}}, false},
+    {"all in one", {{0, 16383}}, true},
+    {"three primaries", {{0, 5460}, {5461, 10922}, {10923, 16383}}, true},
+    {"in any order, overlapping", {{10000, 16383}, {0, 9000}, {8000, 10000}}, true},
+    {"the last slot missing", {{0, 16382}}, false},
+    {"the first slot missing", {{1, 16383}}, false},
+    {"one slot missing inside", {{0, 4095}, {4097, 16383}}, false},
+    {"single slots closing a gap", {{0, 4095}, {4097, 16383}, {4096, 4096}}, true},
+};
+
+class SlotRanges : public ::testing::TestWithParam<RangesCase> {};
+
+} // namespace
+
+TEST_P(SlotRanges, MarkWhatASlotBySlotSetMarks)
+{
+    const RangesCase &c = GetParam();
+    kelvoSlotSet set{};
+    std::bitset<kelvoClusterSlotCount> reference;
+    for (auto [from, to] : c.ranges) {
+        kelvoSlotSetAddRange(&set, from, to);
+        for (uint32_t slot = from; slot <= to; slot++)
+            reference.set(slot);
+    }
+    for (uint32_t slot = 0; slot < kelvoClusterSlotCount; slot++)
+        ASSERT_EQ((set.words[slot / 64] >> (slot % 64)) & 1, reference.test(slot) ? 1u : 0u)
+            << c.why << ": slot " << slot;
+    EXPECT_EQ(kelvoSlotSetFull(&set), c.full) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SlotRanges, ::testing::ValuesIn(rangesCases));
+
+TEST(SlotOwners, FindAnOwnerOfAnySlot)
+{
+    std::vector<int32_t> owners(kelvoClusterSlotCount, -1);
+    EXPECT_FALSE(kelvoSlotOwnersInclude(owners.data(), 0));
+    EXPECT_TRUE(kelvoSlotOwnersInclude(owners.data(), -1));
+    /* Each slot of a chunk's edges and of the table's ends, alone in the table. */
+    for (uint32_t slot : {0u, 1u, 63u, 64u, 65u, 8191u, 16320u, 16383u}) {
+        owners[slot] = 7;
+        EXPECT_TRUE(kelvoSlotOwnersInclude(owners.data(), 7)) << "slot " << slot;
+        EXPECT_FALSE(kelvoSlotOwnersInclude(owners.data(), 6)) << "slot " << slot;
+        EXPECT_FALSE(kelvoSlotOwnersInclude(owners.data(), 7 + (1 << 16))) << "slot " << slot;
+        owners[slot] = -1;
     }
 }
