@@ -160,7 +160,7 @@ uint64_t secretsSeed()
  * The password and every TLS setting, each length-prefixed so that no two settings run into one
  * another, hashed with a seed drawn at start-up: the identity tells them apart without naming them.
  */
-uint64_t secretsHash(const redisInfo *info)
+uint64_t hashSecrets(const redisInfo *info)
 {
     const zend_string *parts[] = {info->pass,       info->tls.localCert, info->tls.localPk,
                                   info->tls.cafile, info->tls.capath,    info->tls.peerName};
@@ -191,6 +191,24 @@ uint64_t secretsHash(const redisInfo *info)
     for (size_t i = 1; i < sizeof parts / sizeof parts[0]; i++)
         add(parts[i]);
     return XXH3_64bits_withSeed(bytes, n, secretsSeed());
+}
+
+/* Most clients carry no password and no TLS file: their hash, the same for every request's object
+ * with the same TLS switches, is made once. */
+uint64_t secretsHash(const redisInfo *info)
+{
+    const redisInfoTls &tls = info->tls;
+    if (info->pass || tls.localCert || tls.localPk || tls.cafile || tls.capath || tls.peerName)
+        return hashSecrets(info);
+    static struct {
+        uint64_t seed, hash;
+        uint8_t enabled, verify;
+        bool made;
+    } none;
+    uint64_t seed = secretsSeed();
+    if (!none.made || none.seed != seed || none.enabled != tls.enabled || none.verify != tls.verify)
+        none = {seed, hashSecrets(info), tls.enabled, tls.verify, true};
+    return none.hash;
 }
 
 /* What the module keeps of the HELLO map. */

@@ -155,6 +155,7 @@ struct kelvoQueuedHello {
 };
 
 struct kelvoConnectionPool;
+struct kelvoPLink;
 
 struct kelvoLink {
     redisContext *ctx;  /* null: no connection */
@@ -183,6 +184,8 @@ struct kelvoLink {
     /* The pool the link was taken from, while its identity and secrets are those it was pooled
      * under (a change of either forgets it): its release goes back there without a lookup. */
     kelvoConnectionPool *pool;
+    /* The pool's record of `ctx` when the link was taken from a pool: its release needs no lookup. */
+    kelvoPLink *record;
     uint64_t lastPoll; /* last invalidation poll, wall-clock microseconds */
     uint64_t lastLook; /* coarse milliseconds of the last look at the endpoint's server facts */
     uint64_t lastRead; /* coarse milliseconds of the last read of the link while it was watched */

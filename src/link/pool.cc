@@ -37,20 +37,20 @@ int ctxKey(const redisContext *ctx, char (&buf)[48])
 }
 
 /* An identity keyed by secrets ends with their hash (redisInfoGetUri); the mark elsewhere is a user's name. */
-bool endsWithSecrets(const zend_string *identity)
+bool endsWithSecrets(const char *identity, size_t length)
 {
     constexpr size_t mark = sizeof("&secret=") - 1, tail = mark + 16;
-    return ZSTR_LEN(identity) >= tail && memcmp(ZSTR_VAL(identity) + ZSTR_LEN(identity) - tail, "&secret=", mark) == 0;
+    return length >= tail && memcmp(identity + length - tail, "&secret=", mark) == 0;
 }
 
 /* The identity with the hash of the secrets, whatever the object's flags. One pool per server
  * whatever the database: an idle link holds a writer place of the server's cached database set,
  * and a process keeps no more of them idle than it had links open at once. */
-int poolKey(const zend_string *identity, uint64_t secrets, char *buf, size_t size)
+int poolKey(const char *identity, size_t length, uint64_t secrets, char *buf, size_t size)
 {
     kelvoTextOut out{buf, size};
-    out.bytes(ZSTR_VAL(identity), ZSTR_LEN(identity));
-    if (!endsWithSecrets(identity)) {
+    out.bytes(identity, length);
+    if (!endsWithSecrets(identity, length)) {
         out.text("&secret=");
         out.hex(secrets, 16);
     }
@@ -58,6 +58,50 @@ int poolKey(const zend_string *identity, uint64_t secrets, char *buf, size_t siz
 }
 
 void poolDtor(zend_resource *res);
+
+/*
+ * The pools this process found last, by identity and secrets: most requests build the same clients
+ * anew, and finding their pool again then formats and hashes no pool key. Several identities can
+ * share a pool (one keyed by secrets and one not); each has its own entry.
+ */
+struct RecentPool {
+    zend_string *identity; /* persistent */
+    uint64_t secrets;
+    kelvoConnectionPool *pool;
+};
+RecentPool recentPools[8];
+
+RecentPool &recentSlot(uint64_t identityHash)
+{
+    return recentPools[identityHash % (sizeof recentPools / sizeof recentPools[0])];
+}
+
+kelvoConnectionPool *recentPool(const char *identity, size_t length, uint64_t secrets, uint64_t identityHash)
+{
+    const RecentPool &recent = recentSlot(identityHash);
+    return recent.pool && recent.secrets == secrets && zend_string_equals_cstr(recent.identity, identity, length)
+               ? recent.pool
+               : nullptr;
+}
+
+void rememberPool(const char *identity, size_t length, uint64_t secrets, uint64_t identityHash,
+                  kelvoConnectionPool *pool)
+{
+    RecentPool &recent = recentSlot(identityHash);
+    if (recent.identity)
+        zend_string_release(recent.identity);
+    recent = {zend_string_init(identity, length, 1), secrets, pool};
+}
+
+void forgetPool(const kelvoConnectionPool *pool)
+{
+    for (RecentPool &recent : recentPools) {
+        if (recent.pool != pool)
+            continue;
+        zend_string_release(recent.identity);
+        recent = {};
+    }
+}
 
 kelvoConnectionPool *poolFind(const char *key, size_t length, bool create)
 {
@@ -70,6 +114,17 @@ kelvoConnectionPool *poolFind(const char *key, size_t length, bool create)
     pool->uri = zend_string_init(key, length, 1);
     zend_llist_init(&pool->links, sizeof(kelvoPLink *), nullptr, 1);
     zend_register_persistent_resource(key, length, pool, le_kelvo_pconnect);
+    return pool;
+}
+
+/* The pool of an identity and secrets, found by its key and remembered, or null when there is none. */
+kelvoConnectionPool *poolOf(const char *identity, size_t length, uint64_t secrets, uint64_t identityHash)
+{
+    char key[kelvoIdentityMax];
+    int n = poolKey(identity, length, secrets, key, sizeof key);
+    kelvoConnectionPool *pool = n > 0 && n < int(sizeof key) ? poolFind(key, size_t(n), false) : nullptr;
+    if (pool)
+        rememberPool(identity, length, secrets, identityHash, pool);
     return pool;
 }
 
@@ -146,6 +201,7 @@ void poolDtor(zend_resource *res)
     kelvoShutdown = 1;
     while (kelvoPLink *plink = poolTakeOldest(pool))
         closeRecord(plink, false);
+    forgetPool(pool);
     zend_llist_destroy(&pool->links);
     zend_string_release(pool->uri);
     pefree(pool, 1);
@@ -217,11 +273,11 @@ void kelvoLinkRelease(kelvoLink *link, int closing)
         kelvoLinkFree(link);
         return;
     }
-    kelvoPLink *plink = kelvoPLinkOf(c);
+    kelvoPLink *plink = link->record && link->record->ctx == c ? link->record : kelvoPLinkOf(c);
     /* Taken from a pool under the same key: its record already names it. */
     bool returning = link->pool && plink && plink->pool == link->pool;
     char key[kelvoIdentityMax];
-    int n = returning ? 0 : poolKey(link->key, link->secrets, key, sizeof key);
+    int n = returning ? 0 : poolKey(ZSTR_VAL(link->key), ZSTR_LEN(link->key), link->secrets, key, sizeof key);
     if (n < 0 || n >= int(sizeof key)) {
         kelvoLinkFree(link);
         return;
@@ -230,6 +286,12 @@ void kelvoLinkRelease(kelvoLink *link, int closing)
                   returning ? plink->poolKey : key, reinterpret_cast<unsigned long>(c), c->fd,
                   reinterpret_cast<unsigned long>(link->ep), reinterpret_cast<unsigned long>(link->rdb));
     kelvoConnectionPool *pool = returning ? link->pool : poolFind(key, size_t(n), true);
+    if (!pool) { /* the name is another extension's resource */
+        kelvoLinkFree(link);
+        return;
+    }
+    if (!returning)
+        rememberPool(ZSTR_VAL(link->key), ZSTR_LEN(link->key), link->secrets, link->id, pool);
     c->privdata = nullptr;
     redisSetPushCallback(c, kelvoPushAutoFree);
     redisDiscardOutput(c);
@@ -281,11 +343,14 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
     int idn = redisInfoGetUri(info, identity, sizeof identity);
     if (idn < 0 || idn >= int(sizeof identity))
         return -1;
-    zend_string *id = zend_string_init(identity, size_t(idn), 0);
     uint64_t secrets = kelvoLinkSecretsHash(info);
-    char key[kelvoIdentityMax];
-    int n = poolKey(id, secrets, key, sizeof key);
-    kelvoConnectionPool *pool = n > 0 && n < int(sizeof key) ? poolFind(key, size_t(n), false) : nullptr;
+    uint64_t identityHash =
+        kelvoLinkIdentityHash(identity, size_t(idn), kelvoSharedData ? kelvoSharedData->cache.seed : 0);
+    kelvoConnectionPool *pool = recentPool(identity, size_t(idn), secrets, identityHash);
+    if (!pool)
+        pool = poolOf(identity, size_t(idn), secrets, identityHash);
+    if (!pool)
+        return -1;
     while (kelvoPLink *plink = pool ? poolTake(pool, info->db, pid) : nullptr) {
         if (plink->pid != pid) {
             closeRecord(plink, false);
@@ -324,8 +389,9 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
         }
         describe("Reusing plink", plink);
         memset(link, 0, sizeof *link);
-        link->key = id;
-        link->id = kelvoLinkIdentityHash(identity, size_t(idn), kelvoSharedData ? kelvoSharedData->cache.seed : 0);
+        link->key = zend_string_init(identity, size_t(idn), 0);
+        link->id = identityHash;
+        link->record = plink;
         link->secrets = secrets;
         link->pool = pool;
         link->persistent = 1;
@@ -351,8 +417,7 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
         redisSetTimeout(link->ctx, info->readTimeout);
         return 0;
     }
-    kelvoLogDebug("%s:%d PLINK - No free link to '%s'", KELVO_LOG_SITE, key);
-    zend_string_release(id);
+    kelvoLogDebug("%s:%d PLINK - No free link to '%s'", KELVO_LOG_SITE, identity);
     return -1;
 }
 
