@@ -142,6 +142,8 @@ void kelvoClusterAddEndpoint(kelvoClusterObject *cobj, const char *host, size_t 
 zend_string *redisInfoEndpointParts(const redisInfo *info, zend_long *port);
 /* True for a primary that may take node-wide work: it owns a slot and its link has not failed. */
 bool kelvoClusterNodeIsLivePrimary(const kelvoClusterObject *cobj, zend_long idx);
+/* Writes the live primaries' indexes in node order into `out` (room for every node); returns their count. */
+size_t kelvoClusterLivePrimaries(const kelvoClusterObject *cobj, zend_long *out);
 /*
  * True while the node's link carries state of the caller's: a transaction block, a pipeline,
  * subscriptions or watched keys. The client asks such a link nothing of its own (the topology,

@@ -135,10 +135,7 @@ void takePrimaries(kelvoClusterObject *cobj, kelvoFullscanWatch *watch)
     if (watch->primaries)
         efree(watch->primaries);
     watch->primaries = static_cast<zend_long *>(safe_emalloc(cobj->nodes ? cobj->nodes : 1, sizeof(zend_long), 0));
-    watch->count = 0;
-    for (uint64_t i = 0; i < cobj->nodes; i++)
-        if (kelvoClusterNodeIsLivePrimary(cobj, static_cast<zend_long>(i)))
-            watch->primaries[watch->count++] = static_cast<zend_long>(i);
+    watch->count = static_cast<uint32_t>(kelvoClusterLivePrimaries(cobj, watch->primaries));
 }
 
 /* Takes the layout the scan will hold the cluster to; a stale map of the object is read again once. */

@@ -27,10 +27,8 @@ int reconnectNode(void *arg) { return kelvoReconnect(static_cast<robj *>(arg)); 
 /* The nodes node-wide work goes to: primaries that own slots now, in node order. */
 std::vector<zend_long> livePrimaries(const kelvoClusterObject *cobj)
 {
-    std::vector<zend_long> nodes;
-    for (uint64_t i = 0; i < cobj->nodes; i++)
-        if (kelvoClusterNodeIsLivePrimary(cobj, static_cast<zend_long>(i)))
-            nodes.push_back(static_cast<zend_long>(i));
+    std::vector<zend_long> nodes(cobj->nodes);
+    nodes.resize(kelvoClusterLivePrimaries(cobj, nodes.data()));
     return nodes;
 }
 

@@ -101,6 +101,15 @@ bool kelvoClusterNodeIsLivePrimary(const kelvoClusterObject *cobj, zend_long idx
     return kelvoSlotOwnersInclude(cobj->slots, static_cast<kelvoSlotOwner>(idx));
 }
 
+size_t kelvoClusterLivePrimaries(const kelvoClusterObject *cobj, zend_long *out)
+{
+    size_t count = 0;
+    for (uint64_t i = 0; i < cobj->nodes; i++)
+        if (kelvoClusterNodeIsLivePrimary(cobj, static_cast<zend_long>(i)))
+            out[count++] = static_cast<zend_long>(i);
+    return count;
+}
+
 bool kelvoClusterNodeLinkBusy(const kelvoClusterNode *node)
 {
     const robj *ro = &node->ro;
