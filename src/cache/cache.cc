@@ -151,10 +151,12 @@ bool cacheRhsCmp(const void *a, const void *b)
 
 kelvoKeyPair keyPair(const char *key, size_t length) { return {key, uint32_t(length), 0}; }
 
+/* Read on every hit, written on a miss or an invalidation: the read-mostly layout keeps a lookup's
+ * probe to a dense array of entries. */
 bool makeSet(kelvoCkRhs *set, unsigned long capacity)
 {
-    return kelvoCkRhsInit(set, KELVO_CK_RHS_OBJECT, cacheRhsHash, cacheRhsCmp, &kelvoCacheAllocators, capacity,
-                          kelvoCache()->seed);
+    return kelvoCkRhsInit(set, KELVO_CK_RHS_OBJECT | KELVO_CK_RHS_READ_MOSTLY, cacheRhsHash, cacheRhsCmp,
+                          &kelvoCacheAllocators, capacity, kelvoCache()->seed);
 }
 
 kelvoCacheEntry *entryOf(void *object)
