@@ -928,8 +928,7 @@ void kelvoUpdateLinkKey(robj *ro)
     }
     zend_string_release(ro->link.key);
     ro->link.key = key;
-    ro->link.id =
-        kelvoLinkIdentityHash(ZSTR_VAL(key), ZSTR_LEN(key), kelvoSharedData ? kelvoSharedData->cache.seed : 0);
+    ro->link.id = kelvoLinkIdentityHash(ZSTR_VAL(key), ZSTR_LEN(key));
 }
 
 zend_string *kelvoPrefixKeyZStr(zend_string *key, zend_string *prefix)

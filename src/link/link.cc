@@ -295,9 +295,9 @@ zend_string *redisInfoGetUriZStr(const redisInfo *info)
 
 uint64_t kelvoLinkSecretsHash(const redisInfo *info) { return secretsHash(info); }
 
-uint64_t kelvoLinkIdentityHash(const char *key, size_t length, uint64_t seed)
+uint64_t kelvoLinkIdentityHash(const char *key, size_t length)
 {
-    return XXH3_64bits_withSeed(key, length, seed);
+    return XXH3_64bits_withSeed(key, length, identitySeed());
 }
 
 void kelvoRedisInfoRelease(redisInfo *info)
@@ -366,7 +366,7 @@ int kelvoLinkConnect(kelvoLink *link, redisInfo *info, pid_t pid)
         return -1;
     }
     link->key = zend_string_init(key, size_t(keyLength), 0);
-    link->id = kelvoLinkIdentityHash(key, size_t(keyLength), identitySeed());
+    link->id = kelvoLinkIdentityHash(key, size_t(keyLength));
     link->ctx = c;
     link->serial = kelvoLinkNextSerial();
     link->sslCtx = sslCtx;

@@ -209,8 +209,8 @@ uint64_t kelvoLinkNextSerial();
 int redisInfoGetUri(const redisInfo *info, char *buf, size_t size);
 /* The identity as a new request-lifetime string. */
 zend_string *redisInfoGetUriZStr(const redisInfo *info);
-/* XXH3-64 of an identity with the given seed (the shared hash seed). */
-uint64_t kelvoLinkIdentityHash(const char *key, size_t length, uint64_t seed);
+/* XXH3-64 of an identity with the shared hash seed (0 while there is no shared part). */
+uint64_t kelvoLinkIdentityHash(const char *key, size_t length);
 /* Releases every string of the information, zeroes it and sets `type` to -1. */
 void kelvoRedisInfoRelease(redisInfo *info);
 

@@ -88,6 +88,8 @@ void rememberPool(const char *identity, size_t length, uint64_t secrets, uint64_
                   kelvoConnectionPool *pool)
 {
     RecentPool &recent = recentSlot(identityHash);
+    if (recent.pool == pool && recent.secrets == secrets && zend_string_equals_cstr(recent.identity, identity, length))
+        return;
     if (recent.identity)
         zend_string_release(recent.identity);
     recent = {zend_string_init(identity, length, 1), secrets, pool};
@@ -344,13 +346,10 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
     if (idn < 0 || idn >= int(sizeof identity))
         return -1;
     uint64_t secrets = kelvoLinkSecretsHash(info);
-    uint64_t identityHash =
-        kelvoLinkIdentityHash(identity, size_t(idn), kelvoSharedData ? kelvoSharedData->cache.seed : 0);
+    uint64_t identityHash = kelvoLinkIdentityHash(identity, size_t(idn));
     kelvoConnectionPool *pool = recentPool(identity, size_t(idn), secrets, identityHash);
     if (!pool)
         pool = poolOf(identity, size_t(idn), secrets, identityHash);
-    if (!pool)
-        return -1;
     while (kelvoPLink *plink = pool ? poolTake(pool, info->db, pid) : nullptr) {
         if (plink->pid != pid) {
             closeRecord(plink, false);

@@ -72,7 +72,7 @@ TEST_P(LinkTransport, ConnectsAndHandsShakeAsKelvoOverResp3)
     char key[kelvoIdentityMax];
     redisInfoGetUri(info, key, sizeof key);
     EXPECT_EQ(std::string(ZSTR_VAL(link->key)), key);
-    EXPECT_EQ(link->id, kelvoLinkIdentityHash(key, strlen(key), kelvoSharedData ? kelvoSharedData->cache.seed : 0));
+    EXPECT_EQ(link->id, kelvoLinkIdentityHash(key, strlen(key)));
 }
 
 TEST_P(LinkTransport, TrackingIsSwitchedOnOnlyForALinkWithACachedDatabase)
