@@ -78,6 +78,14 @@ bool awaitUnread(int fd)
     return poll(&p, 1, 30000) == 1;
 }
 
+/* Waits (generously) until this process has taken a signal since `before` was read. */
+bool awaitSignalSince(uint32_t before)
+{
+    for (int i = 0; i < 1000 && kelvoWatchSignals() == before; i++)
+        usleep(1000);
+    return kelvoWatchSignals() != before;
+}
+
 struct WatchEngine : ::testing::Test {
     void SetUp() override
     {
@@ -128,8 +136,11 @@ TEST_F(WatchEngine, APooledLinkBeginsItsRequestWatched)
     EXPECT_EQ(run("$out = $p->get('watch:pooled');"), "old");
     EXPECT_TRUE(linkOf("p")->watch.on) << "a cached read leaves the watch on";
 
+    uint32_t before = kelvoWatchSignals();
     ASSERT_TRUE(outsideSet("watch:pooled", "new"));
     ASSERT_TRUE(awaitUnread(linkOf("p")->fd));
+    // The kernel may show the bytes an instant before it signals.
+    ASSERT_TRUE(awaitSignalSince(before)) << "the watched pooled link raised its signal";
     EXPECT_FALSE(kelvoWatchQuiet(linkOf("p")));
     EXPECT_EQ(run("$out = $p->get('watch:pooled');"), "new");
     run("$p->del('watch:pooled');");
@@ -150,8 +161,7 @@ TEST_F(WatchEngine, AnInvalidationThatCameWhileSignalsWereDeferredIsApplied)
         bool arrived = awaitUnread(c->fd);
         // The handler takes the signal while the deferral is in force: a watched link's signal
         // touches nothing shared. The kernel may show the bytes an instant before it signals.
-        for (int i = 0; i < 1000 && kelvoWatchSignals() == before; i++)
-            usleep(1000);
+        awaitSignalSince(before);
         uint32_t counted = kelvoWatchSignals() - before;
         bool quiet = kelvoWatchQuiet(c);
         std::string during = readWhileDeferred ? run("$out = $d->get('" + key + "');") : "";
@@ -176,9 +186,7 @@ TEST_F(WatchEngine, AnInvalidationBetweenTheRequestStartAndTheTakeOfItsLinkIsApp
     EngineEnvironment::nextRequest(); // the request start drains the pooled link and watches it
     uint32_t before = kelvoWatchSignals();
     ASSERT_TRUE(outsideSet("watch:take", "new"));
-    for (int i = 0; i < 1000 && kelvoWatchSignals() == before; i++)
-        usleep(1000);
-    EXPECT_NE(kelvoWatchSignals(), before) << "the watched pooled link raised its signal";
+    EXPECT_TRUE(awaitSignalSince(before)) << "the watched pooled link raised its signal";
     // Taken at once, most often in the tick of the request start's drain: the signal says it must be read.
     EXPECT_EQ(run("$t = new Kelvo\\Kelvo('127.0.0.1', " + port() + "); $out = $t->get('watch:take');"), "new");
     run("$t->del('watch:take');");
