@@ -232,24 +232,16 @@ void readArmedLinks(int readyFd)
     ZEND_HASH_FOREACH_END();
 }
 
-void chainPrevious(int sig, siginfo_t *info, void *context)
+/*
+ * Between requests the signals are the armed links' own: what was in place before is not called
+ * (after a request that set SIGIO itself, the engine's dispatcher would apply the default action
+ * and end the process), and it is put back when the next request begins. A signal that comes
+ * once a request has begun is counted as missed: that request's start reads the links itself.
+ */
+void sigioHandler(int, siginfo_t *info, void *)
 {
-    if (sigio.previous.sa_flags & SA_SIGINFO) {
-        if (sigio.previous.sa_sigaction)
-            sigio.previous.sa_sigaction(sig, info, context);
-    } else if (sigio.previous.sa_handler != SIG_DFL && sigio.previous.sa_handler != SIG_IGN) {
-        sigio.previous.sa_handler(sig);
-    }
-}
-
-void sigioHandler(int sig, siginfo_t *info, void *context)
-{
-    if (info)
-        chainPrevious(sig, info, context);
     if (kelvoRequestActive) {
-        /* A watched link of the request: its next look reads it. */
-        if (info)
-            kelvoWatchSignalled(info->si_code == SI_USER || info->si_code == SI_QUEUE ? -1 : info->si_fd);
+        __atomic_add_fetch(&sigio.missed, 1, __ATOMIC_RELAXED);
         return;
     }
     if (kelvoShutdown || kelvoGlobalsShutdown)
@@ -270,8 +262,9 @@ void sigioHandler(int sig, siginfo_t *info, void *context)
 }
 
 /*
- * Installed once and kept: the default disposition of SIGIO ends the process, and a signal
- * may still come from a link that was in async mode. The handler does nothing during requests.
+ * In place from the first arming after a request until the next request begins: no code of the
+ * script runs meanwhile, so the script never meets it, and its own disposition, set during a
+ * request or reset at its end, is replaced only while no request runs.
  */
 bool installHandler(void)
 {
@@ -290,17 +283,19 @@ bool installHandler(void)
 }
 
 /*
- * An idle link's socket is signal-driven and stays blocking, as a watched one is during a request:
- * every read of an armed link passes MSG_DONTWAIT, so a quiet link goes from a request to idle and
- * back without a change of mode. A watched socket already has the mode, unless the handler turned
- * its watch off; another is given it in one call, without reading the flags first (a link's socket
- * carries no other status flag: it is opened blocking, never in append or direct mode).
+ * At a request's start, once no link is armed: the disposition the handler replaced is the
+ * script's again. A signal an armed link raised before its arming ended has been taken by then
+ * (it is delivered when the call that disarms it returns).
  */
-bool makeSignalDriven(redisContext *c)
+void restorePrevious(void)
 {
-    if (c->watch.on)
-        return kelvoWatchSettle(c);
-    return fcntl(c->fd, F_SETFL, O_ASYNC) == 0;
+    if (!sigio.installed)
+        return;
+    if (sigaction(SIGIO, &sigio.previous, nullptr) != 0) {
+        php_error_docref(nullptr, E_WARNING, "Can't uninstall SIGIO handler (errno: %d)", errno);
+        return;
+    }
+    sigio.installed = false;
 }
 
 void warnFcntl(const char *op, int fd)
@@ -309,6 +304,19 @@ void warnFcntl(const char *op, int fd)
     php_error_docref(nullptr, E_WARNING, "Failure in %s (%s) on fd %d (errno: %d)", "fcntl", op, fd, e);
     kelvoLogNotice("%s:%d Failure in %s (%s) on fd %d (errno: %d, %s)", KELVO_LOG_SITE, "fcntl", op, fd, e,
                    strerror(e));
+}
+
+/* Directs the socket's signals to this process, once per socket: a forked child opens its own. */
+const char *ownSignals(redisContext *c)
+{
+    if (c->watch.owned)
+        return nullptr;
+    if (fcntl(c->fd, F_SETOWN, kelvoGetPid()) != 0)
+        return "F_SETOWN";
+    if (fcntl(c->fd, F_SETSIG, SIGIO) != 0)
+        return "F_SETSIG";
+    c->watch.owned = 1;
+    return nullptr;
 }
 
 void flagDirty(void)
@@ -324,24 +332,25 @@ void flagDirty(void)
 }
 
 /*
- * Hands the bytes the signal reader kept to the context's reader, so the normal drain finishes the
- * push: true when there were any, or an error. The socket stays signal-driven: the request watches
- * it (link/watch.h) until it writes.
+ * Takes an armed link back from the signal reader for the request: its socket plain and blocking
+ * again (it carries no other status flag: it is opened blocking, never in append or direct mode),
+ * watched by the process's watcher (link/watch.h), and the bytes the signal reader kept handed to
+ * the context's reader, so the normal drain finishes the push. True when there were any, or an
+ * error.
  */
 bool disarmOne(kelvoPLink *p)
 {
     p->armed = 0;
     redisContext *c = p->ctx;
-    c->watch.owned = 1;
-    c->watch.on = 1;
-    c->watch.quiet = 0;
-    /* Seen before the drain below: what comes after it raises the count again. The socket kept the
-     * mode it was armed with; only a watch the handler turned off is turned on again. */
-    if (kelvoWatchSettle(c)) {
-        p->disarmed = 1;
-    } else {
+    if (fcntl(c->fd, F_SETFL, 0) != 0) {
         warnFcntl("F_SETFL", c->fd);
         kelvoSetRedisErrorFromErrno(c);
+    } else {
+        p->disarmed = 1;
+        /* Watched before the drain that follows: what comes after it wakes the watcher. A socket
+         * the watcher refuses is read at the poll pace. */
+        if (!(c->watch.on ? kelvoWatchSettle(c) : kelvoWatchOn(c)))
+            c->watch.on = 0;
     }
     kelvoIReader &r = p->ireader;
     bool handed = r.err || r.wpos > r.rpos;
@@ -362,9 +371,12 @@ bool disarmOne(kelvoPLink *p)
 /*
  * Whether the signal reader read all that reached an armed link while it idled: every arrival then
  * raised a signal that the reader took to the end of what had come; one that came after this
- * request began was counted instead (link/watch.h), and none was.
+ * request began was counted as missed instead, and none was.
  */
-bool heardAllWhileIdle(const kelvoPLink *p) { return kelvoWatchSignals() == p->armedSignals; }
+bool heardAllWhileIdle(const kelvoPLink *p)
+{
+    return __atomic_load_n(&sigio.missed, __ATOMIC_RELAXED) == p->armedMissed;
+}
 
 /*
  * Readies an idle link of this process at a request's start: disarmed and drained, or known to
@@ -373,9 +385,8 @@ bool heardAllWhileIdle(const kelvoPLink *p) { return kelvoWatchSignals() == p->a
 bool readyAtStart(kelvoPLink *p)
 {
     bool armed = p->armed;
-    bool heardAll = armed && heardAllWhileIdle(p);
-    if (armed && disarmOne(p))
-        heardAll = false;
+    /* Judged once the socket raises no more signals: one raised until then has been taken. */
+    bool heardAll = armed && !disarmOne(p) && heardAllWhileIdle(p);
     /* Read before the drain: a tick that passes during it is not counted as drained. */
     uint64_t ms = kelvoLeaseClockMs();
     p->drainedMs = 0;
@@ -412,26 +423,21 @@ void replayOne(void *, kelvoEndpoint *ep, rdb *db, const char *key, size_t lengt
 
 void kelvoReplayDeferredSigio(void) { sigioHandler(SIGIO, nullptr, nullptr); }
 
-bool kelvoSigioHandled(void) { return installHandler(); }
-
 namespace {
 
 /*
- * Arms one record. `counted`: this request counted the signals until they were deferred for the
- * arming, so a watch still quiet had its socket signal-driven all along with nothing come since
- * the request's last look; whatever comes now the deferred handler reads once the arming is done.
- * Outside a request signals are not counted: what came meanwhile is read here.
+ * Arms one record: drained, then signal-driven, then read once more, since what arrived before
+ * the signal was wired raises none. The handler is put in place first.
  */
-void arm(kelvoPLink *p, bool counted)
+void arm(kelvoPLink *p)
 {
     if (!armable(p) || p->armed)
         return;
     kelvoLogDebug("%s:%d PLINK - INSTALL SIGIO (fd: %d, rdb: %lx)", KELVO_LOG_SITE, p->ctx->fd,
                   reinterpret_cast<unsigned long>(p->rdb));
-    bool quiet = kelvoWatchQuiet(p->ctx);
     /* Read in this tick and quiet since, it holds nothing a drain would find (the request's own
-     * looks trust the watch as far); what comes from now on the signal reader reads below. */
-    bool drained = p->drainedMs == kelvoLeaseClockMs() && quiet;
+     * looks trust the watch as far); what comes from now on is read below. */
+    bool drained = p->drainedMs == kelvoLeaseClockMs() && kelvoWatchQuiet(p->ctx);
     if (!drained && kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)
         return;
     /* Bytes of a push the drain could not finish would be missed by the signal reader. */
@@ -440,9 +446,10 @@ void arm(kelvoPLink *p, bool counted)
     if (!p->ireader.buf && !(p->ireader.buf = static_cast<char *>(malloc(KELVO_IREADER_SIZE))))
         return;
     int fd = p->ctx->fd;
-    const char *failed = kelvoWatchOwn(p->ctx, kelvoGetPid());
+    const char *failed = ownSignals(p->ctx);
     p->disarmed = 0;
-    if (!failed && !makeSignalDriven(p->ctx))
+    /* Blocking still: every read of an armed link passes MSG_DONTWAIT. */
+    if (!failed && fcntl(fd, F_SETFL, O_ASYNC) != 0)
         failed = "F_SETFL";
     if (failed) {
         warnFcntl(failed, fd);
@@ -450,16 +457,20 @@ void arm(kelvoPLink *p, bool counted)
         return;
     }
     p->armed = 1;
-    p->armedSignals = kelvoWatchSignals();
+    p->armedMissed = __atomic_load_n(&sigio.missed, __ATOMIC_RELAXED);
     kelvoLeaseMarkArmed(p->lease);
-    /* What arrived before the signal was wired would raise none. */
-    if (!(counted && quiet))
-        readArmed(p);
+    readArmed(p);
 }
 
 } // namespace
 
-void kelvoPLinkArm(kelvoPLink *p) { arm(p, false); }
+void kelvoPLinkArm(kelvoPLink *p)
+{
+    if (installHandler())
+        arm(p);
+    else
+        kelvoLeaseInvalidate(p->lease);
+}
 
 void kelvoLinksArm(void)
 {
@@ -473,7 +484,7 @@ void kelvoLinksArm(void)
         kelvoLogDebug("%s:%d PLINK - installing handlers for %u links", KELVO_LOG_SITE,
                       zend_hash_num_elements(kelvoPLinks()));
         void *p;
-        ZEND_HASH_FOREACH_PTR(kelvoPLinks(), p) { arm(static_cast<kelvoPLink *>(p), true); }
+        ZEND_HASH_FOREACH_PTR(kelvoPLinks(), p) { arm(static_cast<kelvoPLink *>(p)); }
         ZEND_HASH_FOREACH_END();
     }
 }
@@ -502,6 +513,7 @@ void kelvoLinksDisarm(void)
         for (kelvoPLink *b : broken)
             kelvoPLinkClose(b);
     }
+    restorePrevious();
     if (kelvoRingPending())
         kelvoRingReplay(replayOne, nullptr);
 }

@@ -8,11 +8,14 @@
  * Idle links are armed only when plain (a TLS link read under a signal
  * would lose its session): set owner and signal, then O_ASYNC (the socket
  * stays blocking: every read of an armed link passes MSG_DONTWAIT), then
- * read what already arrived, unless the request watched the link and saw
- * nothing come. The SIGIO handler marks entries stale,
- * raises leases for a flush and records what it did in the process's ring;
- * the next request start replays the ring into removals and broadcasts.
- * Engine side.
+ * read what already arrived. The SIGIO handler is in place only while no
+ * request runs: installed with the first arming at a request's end, the
+ * disposition it replaced put back at the next request's start, so the
+ * script never meets it. It marks entries stale, raises leases for a flush
+ * and records what it did in the process's ring; the next request start
+ * replays the ring into removals and broadcasts. During a request no socket
+ * raises a signal: the links in use are watched by the watcher thread
+ * (link/watch.h). Engine side.
  */
 #ifndef KELVO_INVALIDATION_H
 #define KELVO_INVALIDATION_H
@@ -51,9 +54,6 @@ void kelvoPLinkArm(kelvoPLink *plink);
 
 /* Runs the SIGIO handler once for the signals that came while deferral was in force (kelvoSignalHooks). */
 void kelvoReplayDeferredSigio(void);
-
-/* Installs the process's SIGIO handler once: true while it is in place (a link may be watched then). */
-bool kelvoSigioHandled(void);
 
 /* True for an "invalidate" push: at least two elements, "invalidate" first, then an array or nil. */
 bool kelvoIsInvalidationPush(const kelvoReply *reply);

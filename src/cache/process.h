@@ -79,10 +79,12 @@ struct kelvoCacheProcess {
         int overflowedCount;
     } ring;
 
-    /* The SIGIO disposition the handler replaced, which it chains to (invalidation.cc). */
+    /* The SIGIO handler of idle links: the disposition it replaced until the next request start,
+     * and the signals that came once a request had begun, which it left unread (invalidation.cc). */
     struct Sigio {
         struct sigaction previous;
         bool installed;
+        uint32_t missed;
     } sigio;
 
     /* This process's view of the periodic tasks (evict.cc). */

@@ -314,19 +314,19 @@ int drainLink(robj *ro)
     return 0;
 }
 
-/* A plain link may be watched: TLS keeps bytes of its own that no signal tells of. */
-bool watchable(const kelvoLink &link) { return !link.sslCtx && kelvoSigioHandled(); }
+/* A plain link may be watched: TLS keeps bytes of its own that no readiness tells of. */
+bool watchable(const kelvoLink &link) { return !link.sslCtx; }
 
 /*
  * Drains what reached the link since its last look (per link: another process's drain says
- * nothing of this socket). A watched link (link/watch.h) is read only when a signal says
+ * nothing of this socket). A watched link (link/watch.h) is read only when the watcher says
  * something came; its silence counts as a drain. Any other link is read at the poll pace: a
  * link without tracking too, so that a connection the server closed meanwhile is reconnected
  * before a write rather than failing after it, and a worker beyond a set's writers, whose links
  * never track, reads its hits without a system call each. A run of looks with no write between
  * starts the watch. A quiet watched link is still read once per tick of the coarse clock: a
- * signal that never came (SIGIO blocked, or taken by a handler the request installed) costs a
- * tick, not the staleness bound. 0, or -1.
+ * wake the watcher has not yet reported (its thread not yet scheduled) costs a tick, not the
+ * staleness bound. 0, or -1.
  */
 int pollLink(Sync &s)
 {
@@ -356,7 +356,7 @@ int pollLink(Sync &s)
     }
     /* Watched before the drain: nothing that comes meanwhile goes unread. */
     if (kelvoWatchQuietLook(c) && watchable(link)) {
-        kelvoWatchOn(c, s.pid);
+        kelvoWatchOn(c);
     }
     if (drainLink(ro) != 0) {
         return -1;

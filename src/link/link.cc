@@ -634,10 +634,18 @@ ssize_t kelvoNetRead(redisContext *c, char *buf, size_t cap)
 
 ssize_t kelvoNetWrite(redisContext *c)
 {
-    /* A reply to what is written now would raise a signal for nothing: the link is read for it anyway. */
+    /* A reply to what is written now would wake the watcher for nothing: the link is read for it anyway. */
     kelvoWatchOff(c);
     ssize_t n = redisNetWrite(c);
     if (n > 0 && c->privdata && kelvoLinkBytes.sent)
         kelvoLinkBytes.sent(c->privdata, uint64_t(n));
     return n;
+}
+
+void kelvoNetClose(redisContext *c)
+{
+    /* A closed descriptor leaves the watcher's set only once no process holds it: a forked
+     * child's copy would keep it there, waking the watcher under a number that may be reused. */
+    kelvoWatchForget(c);
+    redisNetClose(c);
 }

@@ -332,9 +332,11 @@ extern kelvoLinkByteHooks kelvoLinkBytes;
 /*
  * The socket functions of plain contexts: redisNetRead/redisNetWrite that,
  * for a context whose private data names its owner, report what moved
- * through kelvoLinkBytes.
+ * through kelvoLinkBytes; the write and the close end the socket's watch
+ * (link/watch.h) first.
  */
 ssize_t kelvoNetRead(redisContext *c, char *buf, size_t cap);
 ssize_t kelvoNetWrite(redisContext *c);
+void kelvoNetClose(redisContext *c);
 
 #endif

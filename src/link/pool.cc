@@ -221,13 +221,13 @@ void poolDtor(zend_resource *res)
     ZEND_HASH_FOREACH_END();
 }
 
-/* Blocking again for its taker; a socket the request watches stays signal-driven (watch.h). */
+/* Blocking and no longer signal-driven for its taker. */
 bool clearAsync(redisContext *c)
 {
     int flags = fcntl(c->fd, F_GETFL);
     if (flags < 0)
         return false;
-    int wanted = flags & ~(c->watch.on ? O_NONBLOCK : O_ASYNC | O_NONBLOCK);
+    int wanted = flags & ~(O_ASYNC | O_NONBLOCK);
     return wanted == flags || fcntl(c->fd, F_SETFL, wanted) == 0;
 }
 
@@ -360,7 +360,7 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
             closeRecord(plink, false);
             continue;
         }
-        bool flagsKnown = plink->disarmed && plink->ctx->watch.on;
+        bool flagsKnown = plink->disarmed;
         plink->disarmed = 0;
         if (!flagsKnown && !clearAsync(plink->ctx)) {
             describe("releasing link with invalid IO flags", plink);
@@ -370,7 +370,7 @@ int kelvoPLinkGet(kelvoLink *link, redisInfo *info, pid_t pid)
         plink->armed = 0;
         uint64_t ms = kelvoMonotonicMillisCoarse();
         /* Drained at this request's start, in this tick, and watched with nothing come since (a close
-         * raises the signal too): what the drain would check is known. */
+         * wakes the watcher too): what the drain would check is known. */
         bool drained = plink->drainedMs == ms && kelvoWatchQuiet(plink->ctx);
         /* Seen before the drain: what comes after it raises the count again. */
         if (!drained && plink->ctx->watch.on && !kelvoWatchSettle(plink->ctx)) {

@@ -44,15 +44,15 @@ struct kelvoPLink {
     uint8_t tracking;
     uint8_t inUse; /* taken by an object */
     uint8_t armed; /* signal-driven reading on */
-    /* Left blocking and watched by this request's disarming, and untouched since: its taker need not
-     * look at its socket's flags. */
+    /* Left blocking by this request's disarming, and untouched since: its taker need not look at
+     * its socket's flags. */
     uint8_t disarmed;
     /* Coarse milliseconds of its last drain while its socket was watched (at this request's start,
      * or by the object that handed it back), else 0: quiet since and in the same tick, it has nothing
      * to read. */
     uint64_t drainedMs;
-    /* The request's count of signals (link/watch.h) when the link was armed. */
-    uint32_t armedSignals;
+    /* The SIGIO handler's count of missed signals when the link was armed (cache/invalidation.cc). */
+    uint32_t armedMissed;
     /* Coarse milliseconds of the last look at its socket when a request began. */
     uint64_t lookedMs;
     kelvoIReader ireader;

@@ -59,6 +59,7 @@ void kelvoHooksStartup(void)
     /* resp3/resp3.h: the socket functions of plain contexts */
     redisContextDefaultFuncs.read = kelvoNetRead;   // every read of a plain context (resp3/resp3_net.cc)
     redisContextDefaultFuncs.write = kelvoNetWrite; // every write of a plain context (resp3/resp3_net.cc)
+    redisContextDefaultFuncs.close = kelvoNetClose; // every close of a plain context (resp3/resp3_net.cc)
 
     /* link/link.h: the bytes plain links move */
     kelvoLinkBytes.received = kelvoCountBytesReceived; // kelvoNetRead (link/link.cc)

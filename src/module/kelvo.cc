@@ -18,6 +18,7 @@
 #include "commands/commands.h" /* key types: the cases of Kelvo\KeyType */
 #include "runtime/exception.h"
 #include "link/pool.h"
+#include "link/watch.h"
 #include "runtime/fatal.h"
 #include "runtime/log.h"
 #include "pack/pack.h"
@@ -350,6 +351,8 @@ static PHP_MSHUTDOWN_FUNCTION(kelvo)
         /* This process's state outside the arena: compressor contexts and libraries. */
         kelvoPackShutdown();
     }
+    /* The watcher thread is this process's, whatever the SAPI. */
+    kelvoWatcherStop();
     UNREGISTER_INI_ENTRIES();
     restoreInterruptHook();
     kelvoCrashHandlersRestore();

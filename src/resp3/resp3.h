@@ -187,7 +187,8 @@ struct redisContextFuncs {
     ssize_t (*write)(redisContext *c);
 };
 /* Plain sockets: one shared, writable table (the module swaps its read and
- * write slots for byte-counting wrappers of redisNetRead/redisNetWrite). */
+ * write slots for byte-counting wrappers of redisNetRead/redisNetWrite, and
+ * its close slot for one that first takes the socket out of its watch). */
 extern redisContextFuncs redisContextDefaultFuncs;
 /* TLS: the table a context switches to in redisInitiateSSL. */
 extern redisContextFuncs redisContextSSLFuncs;
@@ -216,10 +217,11 @@ struct redisOutputBuffer {
 
 /* What the link layer keeps of a watch of the socket's input (link/watch.h); all zero: none. */
 struct redisInputWatch {
-    uint32_t seen;  /* the signal count at the last look */
-    uint16_t quiet; /* looks in a row that found nothing, unwatched and with no write between */
-    uint8_t on;     /* the socket raises SIGIO for its owner */
-    uint8_t owned;  /* its signals were directed to the owner (once per socket) */
+    uint32_t seen;    /* the watcher's count at the last look */
+    uint16_t quiet;   /* looks in a row that found nothing, unwatched and with no write between */
+    uint8_t on;       /* the process's watcher wakes for its input */
+    uint8_t owned;    /* its SIGIO was directed to the owner, for reading while idle (once per socket) */
+    uint32_t watcher; /* the watcher whose set holds the socket, 0: none */
 };
 
 struct redisContext {
@@ -352,6 +354,8 @@ int redisGetReplyFromReader(redisContext *c, void **reply);
  * unavailable" when a blocking context's timeout expired, REDIS_ERR_IO and
  * the system's text otherwise. */
 ssize_t redisNetRead(redisContext *c, char *buf, size_t cap);
+/* Closes a plain context's socket (the default close slot). */
+void redisNetClose(redisContext *c);
 /* Plain socket write of the unsent output (never raises SIGPIPE): bytes
  * sent; 0 when interrupted or, non-blocking, the socket is full; -1 with
  * REDIS_ERR_IO and the system's text otherwise. */

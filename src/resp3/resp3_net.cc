@@ -21,18 +21,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
-
-void netClose(redisContext *c)
+void redisNetClose(redisContext *c)
 {
     if (c->fd >= 0)
         close(c->fd);
     c->fd = -1;
 }
 
-} // namespace
-
-redisContextFuncs redisContextDefaultFuncs = {netClose, nullptr, redisNetRead, redisNetWrite};
+redisContextFuncs redisContextDefaultFuncs = {redisNetClose, nullptr, redisNetRead, redisNetWrite};
 
 void redisSetError(redisContext *c, int type, const char *text)
 {
@@ -242,7 +238,7 @@ int connectStored(redisContext *c)
     if (rc == 0 && c->command_timeout)
         rc = applyTimeout(c, c->command_timeout);
     if (rc < 0) {
-        netClose(c);
+        redisNetClose(c);
         errno = c->saved_errno;
         return REDIS_ERR;
     }

@@ -1,5 +1,5 @@
 --TEST--
-A link watched for invalidations during a request still applies them within the staleness bound when its signal never reaches the module: SIGIO blocked by the request, or its handler replaced by the script's own
+A link watched for invalidations during a request applies them at once whatever the script does with SIGIO: blocked by the request, or its handler replaced by the script's own
 --EXTENSIONS--
 kelvo
 pcntl
@@ -9,7 +9,6 @@ require __DIR__ . '/../inc/servers.inc';
 require __DIR__ . '/sockets.inc';
 $port = (int) kelvo_test_env('KELVO_TEST_PORT');
 $writer = new Kelvo\Kelvo('127.0.0.1', $port, 0.0, 0.0, ['use-cache' => false]);
-// The replaced handler goes last: the module's own is not put back.
 $cases = [
     'signal blocked' => [fn() => pcntl_sigprocmask(SIG_BLOCK, [SIGIO]), fn() => pcntl_sigprocmask(SIG_UNBLOCK, [SIGIO])],
     'handler replaced' => [fn() => pcntl_signal(SIGIO, function () {}), fn() => null],

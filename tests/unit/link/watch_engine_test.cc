@@ -81,9 +81,9 @@ bool awaitUnread(int fd)
 /* Waits (generously) until this process has taken a signal since `before` was read. */
 bool awaitSignalSince(uint32_t before)
 {
-    for (int i = 0; i < 1000 && kelvoWatchSignals() == before; i++)
+    for (int i = 0; i < 1000 && kelvoWatchArrivals() == before; i++)
         usleep(1000);
-    return kelvoWatchSignals() != before;
+    return kelvoWatchArrivals() != before;
 }
 
 struct WatchEngine : ::testing::Test {
@@ -136,7 +136,7 @@ TEST_F(WatchEngine, APooledLinkBeginsItsRequestWatched)
     EXPECT_EQ(run("$out = $p->get('watch:pooled');"), "old");
     EXPECT_TRUE(linkOf("p")->watch.on) << "a cached read leaves the watch on";
 
-    uint32_t before = kelvoWatchSignals();
+    uint32_t before = kelvoWatchArrivals();
     ASSERT_TRUE(outsideSet("watch:pooled", "new"));
     ASSERT_TRUE(awaitUnread(linkOf("p")->fd));
     // The kernel may show the bytes an instant before it signals.
@@ -154,7 +154,7 @@ TEST_F(WatchEngine, AnInvalidationThatCameWhileSignalsWereDeferredIsApplied)
         std::string key = readWhileDeferred ? "watch:deferred:in" : "watch:deferred:after";
         watchedClient("d", key);
         redisContext *c = linkOf("d");
-        uint32_t before = kelvoWatchSignals();
+        uint32_t before = kelvoWatchArrivals();
 
         kelvoDeferSignals();
         ASSERT_TRUE(outsideSet(key, "new"));
@@ -162,7 +162,7 @@ TEST_F(WatchEngine, AnInvalidationThatCameWhileSignalsWereDeferredIsApplied)
         // The handler takes the signal while the deferral is in force: a watched link's signal
         // touches nothing shared. The kernel may show the bytes an instant before it signals.
         awaitSignalSince(before);
-        uint32_t counted = kelvoWatchSignals() - before;
+        uint32_t counted = kelvoWatchArrivals() - before;
         bool quiet = kelvoWatchQuiet(c);
         std::string during = readWhileDeferred ? run("$out = $d->get('" + key + "');") : "";
         kelvoUndeferSignals();
@@ -184,7 +184,7 @@ TEST_F(WatchEngine, AnInvalidationBetweenTheRequestStartAndTheTakeOfItsLinkIsApp
     run("$t = new Kelvo\\Kelvo('127.0.0.1', " + port() + "); $t->get('watch:take'); $t->get('watch:take');");
     run("unset($t);");
     EngineEnvironment::nextRequest(); // the request start drains the pooled link and watches it
-    uint32_t before = kelvoWatchSignals();
+    uint32_t before = kelvoWatchArrivals();
     ASSERT_TRUE(outsideSet("watch:take", "new"));
     EXPECT_TRUE(awaitSignalSince(before)) << "the watched pooled link raised its signal";
     // Taken at once, most often in the tick of the request start's drain: the signal says it must be read.
