@@ -426,8 +426,9 @@ void kelvoReplayDeferredSigio(void) { sigioHandler(SIGIO, nullptr, nullptr); }
 namespace {
 
 /*
- * Arms one record: drained, then signal-driven, then read once more, since what arrived before
- * the signal was wired raises none. The handler is put in place first.
+ * Arms one record: signal-driven first, then drained, so that what arrives from then on raises a
+ * signal (the handler, held off until the arming is done, reads it then) and what came before is
+ * read here. The caller has the handler in place.
  */
 void arm(kelvoPLink *p)
 {
@@ -435,14 +436,6 @@ void arm(kelvoPLink *p)
         return;
     kelvoLogDebug("%s:%d PLINK - INSTALL SIGIO (fd: %d, rdb: %lx)", KELVO_LOG_SITE, p->ctx->fd,
                   reinterpret_cast<unsigned long>(p->rdb));
-    /* Read in this tick and quiet since, it holds nothing a drain would find (the request's own
-     * looks trust the watch as far); what comes from now on is read below. */
-    bool drained = p->drainedMs == kelvoLeaseClockMs() && kelvoWatchQuiet(p->ctx);
-    if (!drained && kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0)
-        return;
-    /* Bytes of a push the drain could not finish would be missed by the signal reader. */
-    if (redisReaderDirty(p->ctx->reader))
-        return;
     if (!p->ireader.buf && !(p->ireader.buf = static_cast<char *>(malloc(KELVO_IREADER_SIZE))))
         return;
     int fd = p->ctx->fd;
@@ -456,10 +449,15 @@ void arm(kelvoPLink *p)
         kelvoLeaseInvalidate(p->lease);
         return;
     }
+    /* Bytes of a push the drain could not finish would be missed by the signal reader: such a link,
+     * or one whose drain failed (its lease raised), stays unarmed and raises no signal. */
+    if (kelvoContextPoll(p->ctx, p->ep, p->rdb, p->lease) != 0 || redisReaderDirty(p->ctx->reader)) {
+        fcntl(fd, F_SETFL, 0);
+        return;
+    }
     p->armed = 1;
     p->armedMissed = __atomic_load_n(&sigio.missed, __ATOMIC_RELAXED);
     kelvoLeaseMarkArmed(p->lease);
-    readArmed(p);
 }
 
 } // namespace
