@@ -336,11 +336,12 @@ void flagDirty(void)
  * again (it carries no other status flag: it is opened blocking, never in append or direct mode),
  * watched by the process's watcher (link/watch.h), and the bytes the signal reader kept handed to
  * the context's reader, so the normal drain finishes the push. True when there were any, or an
- * error.
+ * error, or the socket must be read all the same.
  */
 bool disarmOne(kelvoPLink *p)
 {
     p->armed = 0;
+    bool woke = false;
     redisContext *c = p->ctx;
     if (fcntl(c->fd, F_SETFL, 0) != 0) {
         warnFcntl("F_SETFL", c->fd);
@@ -348,12 +349,14 @@ bool disarmOne(kelvoPLink *p)
     } else {
         p->disarmed = 1;
         /* Watched before the drain that follows: what comes after it wakes the watcher. A socket
-         * the watcher refuses is read at the poll pace. */
-        if (!(c->watch.on ? kelvoWatchSettle(c) : kelvoWatchOn(c)))
+         * the watcher refuses is read at the poll pace. A wake the watcher took since the last
+         * look may have come after the signals stopped: the socket is read then. */
+        bool ok = c->watch.on ? kelvoWatchSettle(c, &woke) : kelvoWatchOn(c);
+        if (!ok)
             c->watch.on = 0;
     }
     kelvoIReader &r = p->ireader;
-    bool handed = r.err || r.wpos > r.rpos;
+    bool handed = woke || r.err || r.wpos > r.rpos;
     if (r.err && !p->ctx->err) {
         p->ctx->err = r.err;
         memcpy(p->ctx->errstr, r.errstr, sizeof p->ctx->errstr);

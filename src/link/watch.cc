@@ -207,10 +207,13 @@ void kelvoWatchForget(redisContext *c)
     c->watch.on = 0;
 }
 
-bool kelvoWatchSettle(redisContext *c)
+bool kelvoWatchSettle(redisContext *c, bool *woke)
 {
     c->watch.seen = kelvoWatchArrivals();
-    if (!takeTurnedOff(c->fd) && tracked(c->fd) && registered(c))
+    bool off = takeTurnedOff(c->fd) || !tracked(c->fd) || !registered(c);
+    if (woke)
+        *woke = off;
+    if (!off)
         return true;
     if (!startWatcher() || !enable(c)) {
         c->watch.on = 0;

@@ -52,9 +52,10 @@ inline bool kelvoWatchQuiet(const redisContext *c) { return c->watch.on && c->wa
 
 /*
  * Before a watched context's socket is drained: the count as now seen, and the watch on again if
- * the watcher turned it off. False when the socket refuses (the watch is then off).
+ * the watcher turned it off (`woke`, when given, says whether it did, or may have). False when the
+ * socket refuses (the watch is then off).
  */
-bool kelvoWatchSettle(redisContext *c);
+bool kelvoWatchSettle(redisContext *c, bool *woke = nullptr);
 
 /*
  * A paced look at an unwatched socket counts towards the quiet run (a write starts it over);

@@ -90,7 +90,9 @@ TEST_F(Watch, AnArrivalIsCountedOnceAndTheNextLookWatchesAgain)
     EXPECT_EQ(kelvoWatchArrivals(), before + 1);
 
     // Settled with bytes still unread: the watcher reports them at once.
-    ASSERT_TRUE(kelvoWatchSettle(&ctx));
+    bool woke = false;
+    ASSERT_TRUE(kelvoWatchSettle(&ctx, &woke));
+    EXPECT_TRUE(woke) << "the settle says the watcher woke for this socket";
     ASSERT_TRUE(awaitArrivalSince(before + 1));
     ASSERT_TRUE(kelvoWatchSettle(&ctx));
     drain();
@@ -110,7 +112,9 @@ TEST_F(Watch, AnArrivalIsCountedOnceAndTheNextLookWatchesAgain)
 TEST_F(Watch, SettlingAQuietWatchChangesNothing)
 {
     ASSERT_TRUE(kelvoWatchOn(&ctx));
-    ASSERT_TRUE(kelvoWatchSettle(&ctx));
+    bool woke = true;
+    ASSERT_TRUE(kelvoWatchSettle(&ctx, &woke));
+    EXPECT_FALSE(woke);
     EXPECT_TRUE(kelvoWatchQuiet(&ctx));
     EXPECT_TRUE(kelvoWatchOn(&ctx)) << "a watched socket is watched already";
     uint32_t before = kelvoWatchArrivals();
