@@ -222,10 +222,11 @@ class ByteList {
         size_t offset, length;
         int64_t number;
     };
+    /* Always a buffer, even for nothing but empty names: they point into it, never at null. */
     template <typename T>
     static bool grow(T **array, size_t *capacity, size_t needed)
     {
-        if (needed <= *capacity)
+        if (*array && needed <= *capacity)
             return true;
         size_t wanted = std::max(needed, *capacity * 2 + 64);
         auto *bigger = static_cast<T *>(realloc(*array, wanted * sizeof(T)));
