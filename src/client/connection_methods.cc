@@ -73,6 +73,11 @@ void readContextAuth(Settings &s)
 
 bool databaseInRange(zend_long db) { return db >= 0 && db <= kelvoMaxDatabase; }
 
+/* The link takes a port as 16 bits: a larger one would name another port. */
+bool portInRange(zend_long port) { return port >= 0 && port <= 65535; }
+
+void refusePort(void) { zend_value_error("Port must be an integer between 0 - 65536"); }
+
 /* The lazy form: information only; the first command connects. */
 int recordSettings(robj *ro, const Settings &s)
 {
@@ -170,8 +175,12 @@ void connectPassThru(INTERNAL_FUNCTION_PARAMETERS, bool persistent)
     Z_PARAM_ARRAY_HT_OR_NULL(s.context)
     Z_PARAM_LONG(s.db)
     ZEND_PARSE_PARAMETERS_END();
+    /* -1, given or not, asks for the default port (none for a socket path). */
     if (ZEND_NUM_ARGS() < 2) {
         s.port = -1;
+    } else if (s.port != -1 && !portInRange(s.port)) {
+        refusePort();
+        RETURN_THROWS();
     }
     if (!databaseInRange(s.db)) {
         php_error_docref(nullptr, E_WARNING, "Database must be between 0 and " ZEND_LONG_FMT, kelvoMaxDatabase);
@@ -307,8 +316,8 @@ ZEND_METHOD(Kelvo_Kelvo, __construct)
     }
     if (argc < 2) {
         s.port = -1;
-    } else if (s.port < 0 || s.port > 65535) {
-        zend_value_error("Port must be an integer between 0 - 65536");
+    } else if (!portInRange(s.port)) {
+        refusePort();
         RETURN_THROWS();
     }
     if (!kelvoTimeoutArgumentValid(s.connectTimeout)) {

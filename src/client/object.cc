@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "client/adaptive.h"
+#include "cache/attach.h"
 #include "cache/cache.h"
 #include "client/guard.h"
 #include "client/listeners.h"
@@ -902,6 +903,21 @@ int kelvoGetOption(robj *ro, zend_long option, zval *out)
     }
 }
 
+namespace {
+
+/* A set inherited across a fork is the parent's to give back; this process only forgets it. */
+void forgetCachedDatabase(kelvoLink *link)
+{
+    kelvoAssert(link->ep != NULL);
+    if (link->pid == kelvoGetPid()) {
+        kelvoReleaseAndForgetDB(link->ep, link->rdb, link->lease);
+    }
+    link->rdb = nullptr;
+    link->lease = 0;
+}
+
+} // namespace
+
 void kelvoUpdateLinkKey(robj *ro)
 {
     /* The identity or the secrets may have changed: the pool is found by its key again. */
@@ -922,7 +938,10 @@ void kelvoUpdateLinkKey(robj *ro)
     }
     /* Listeners hear the endpoint they were registered for, which this link no longer is. */
     kelvoListenersDrop(ro);
-    /* Cached database sets are attached by the cache engine; without use-cache the endpoint goes. */
+    /* Only a tracking link stores; its set goes back to the endpoint it came from, so before that is forgotten. */
+    if (ro->link.rdb && !(ro->info.flags & kelvoOptClientTracking)) {
+        forgetCachedDatabase(&ro->link);
+    }
     if (!(ro->info.flags & kelvoOptUseCache)) {
         ro->link.ep = nullptr;
     }

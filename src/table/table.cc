@@ -489,7 +489,7 @@ unsigned long kelvoTableRhsHash(const void *object, unsigned long seed)
 bool kelvoTableRhsCmp(const void *a, const void *b)
 {
     auto *x = static_cast<const kelvoTableKey *>(a), *y = static_cast<const kelvoTableKey *>(b);
-    return x->length == y->length && memcmp(x->bytes, y->bytes, x->length) == 0;
+    return x->length == y->length && (x->length == 0 || memcmp(x->bytes, y->bytes, x->length) == 0);
 }
 
 bool kelvoTableItemLive(const kelvoTableItem *item) { return item->expiry == 0 || item->expiry > kelvoTableNowMs(); }

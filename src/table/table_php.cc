@@ -203,13 +203,15 @@ class ByteList {
         used_ = 0;
         count_ = 0;
     }
+    /* Each name ends with a NUL: the engine's key functions look at the first byte even of an empty one. */
     void add(const char *bytes, size_t length, int64_t number = 0)
     {
-        if (!reserve(length))
+        if (!reserve(length + 1))
             return;
         memcpy(bytes_ + used_, bytes, length);
+        bytes_[used_ + length] = '\0';
         entries_[count_++] = {used_, length, number};
-        used_ += length;
+        used_ += length + 1;
     }
     size_t count() const { return count_; }
     bool failed() const { return failed_; }
