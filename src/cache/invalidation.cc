@@ -458,6 +458,9 @@ void arm(kelvoPLink *p)
         fcntl(fd, F_SETFL, 0);
         return;
     }
+    /* The signal tells of what comes while it idles: the watcher waking too would only take a core
+     * from the processes that read what the signal invalidates. The request start watches it again. */
+    kelvoWatchOff(p->ctx);
     p->armed = 1;
     p->armedMissed = __atomic_load_n(&sigio.missed, __ATOMIC_RELAXED);
     kelvoLeaseMarkArmed(p->lease);
