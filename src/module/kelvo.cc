@@ -332,23 +332,35 @@ static PHP_MINIT_FUNCTION(kelvo)
     if (kelvoStartupPID)
         return SUCCESS;
     kelvoStartupPID = kelvoGetPid();
-    return setupHalf();
+    if (setupHalf() == SUCCESS)
+        return SUCCESS;
+    /* The failed half removed its arena: a later start-up in this image starts over. */
+    kelvoStartupPID = 0;
+    return FAILURE;
 }
-
-static bool isCommandLineSapi(void) { return sapi_module.name && strncasecmp(sapi_module.name, "cli", 3) == 0; }
 
 static PHP_MSHUTDOWN_FUNCTION(kelvo)
 {
-    if (isCommandLineSapi() && kelvoGetPid() == kelvoStartupPID) {
+    /*
+     * Whatever the server: a web server's parent (Apache's on a graceful
+     * restart) shuts the module down and starts it again in a process that
+     * lives on, and the new start-up maps a new arena.
+     */
+    if (kelvoStartupPID && kelvoGetPid() == kelvoStartupPID) {
         kelvoLogNotice("%s:%d MSHUTDOWN - Kelvo is shutting down, bye bye", KELVO_LOG_SITE);
         /*
          * Only this process's mapping is dropped: nothing inside the arena is
-         * freed or cleared, because children the script forked may still be
-         * running on the root, the table and the heap.
+         * freed or cleared, because the children forked from this process (a
+         * server's workers of the last generation, a script's children) may
+         * still be running on the root, the table and the heap. The kernel
+         * frees the pages with the last of their mappings.
          */
         kelvoSharedShutdown();
         /* This process's state outside the arena: compressor contexts and libraries. */
         kelvoPackShutdown();
+        /* A start-up in this process image after this one sets up anew: its own settings and arena. */
+        kelvoStartupPID = 0;
+        kelvoCfgVals.initialized = false;
     }
     UNREGISTER_INI_ENTRIES();
     restoreInterruptHook();
