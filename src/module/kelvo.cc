@@ -390,6 +390,10 @@ static PHP_MINFO_FUNCTION(kelvo)
 
 static PHP_GINIT_FUNCTION(kelvo)
 {
+    /* Globals made again after an earlier shutdown in this process image (a server's parent that
+     * restarts the module, the module staying loaded): the children forked from here inherit the
+     * mark, and with it set their SIGIO reader and termination clean-up would do nothing. */
+    kelvoGlobalsShutdown = 0;
     memset(kelvo_globals, 0, sizeof *kelvo_globals);
     kelvo_globals->start_time = time(nullptr);
     zend_hash_init(&kelvo_globals->plinks, 8, nullptr, pefreeZValPtr, 1);

@@ -60,7 +60,8 @@ ZEND_END_MODULE_GLOBALS(kelvo)
 ZEND_EXTERN_MODULE_GLOBALS(kelvo)
 #define KELVO_G(v) ZEND_MODULE_GLOBALS_ACCESSOR(kelvo, v)
 
-/* Set by the globals destructor; termination clean-up stops once it is. */
+/* Set by the globals destructor, cleared by their constructor; termination clean-up and the SIGIO
+ * reader stop while it is set. */
 extern volatile sig_atomic_t kelvoGlobalsShutdown;
 
 /* Process id of the process that ran the set-up half of MINIT; 0 before. */

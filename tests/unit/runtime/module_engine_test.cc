@@ -164,9 +164,13 @@ TEST(ModuleLifecycle, SecondStartupSetsUpAnewWithoutChainingToItself)
         EXPECT_EQ(kelvoStartupPID, getpid());
         EXPECT_EQ(kelvoSharedData->requests.total, 1u);
     }
+    EXPECT_EQ(kelvoGlobalsShutdown, 1);
     // A web server's parent shuts the module down and starts it again, in the same process image.
     Engine engine("kelvo.databases=9\nkelvo.maxmemory=20M\n");
     ASSERT_TRUE(engine.started);
+    // The shutdown marks are gone: the children forked from here read their links' pushes on SIGIO.
+    EXPECT_EQ(kelvoGlobalsShutdown, 0);
+    EXPECT_EQ(kelvoShutdown, 0);
     EXPECT_EQ(kelvoStartupPID, getpid());
     EXPECT_NE(orig_interrupt_function, kelvoInterruptFunction);
     EXPECT_NE(zend_hash_str_find_ptr(CG(class_table), ZEND_STRL("kelvo\\exception")), nullptr);
