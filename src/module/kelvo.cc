@@ -1,7 +1,8 @@
 /*
  * The module's entry into the engine: the module entry, MINIT (the hook
- * records filled and the registration half on every call, set-up half once
- * per process image), MSHUTDOWN, the
+ * records filled and the registration half on every call, the set-up half
+ * when no start-up of this process image owns an arena), MSHUTDOWN (the
+ * owner's arena dropped), the
  * kelvo.* directives and their clamped copy in kelvoCfgVals, the globals'
  * constructor and destructor, and the interrupt hook. The globals themselves
  * are the runtime's (runtime/kelvo.cc).
