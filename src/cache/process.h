@@ -119,4 +119,12 @@ struct kelvoCacheProcess {
 /* Zeroed, so it costs no file space: the ring alone is a megabyte. */
 extern kelvoCacheProcess kelvoCacheProc;
 
+/*
+ * Forgets what the record holds of an arena this process no longer maps (its queue, the ring's
+ * marks, sketch reads, reporter number, view of the periodic tasks, map blocks): a start-up later
+ * in the same process begins on its new arena as a new process would. The kernels, the holder word
+ * and the SIGIO disposition are the process's own and stay.
+ */
+void kelvoCacheProcessForgetArena(void);
+
 #endif

@@ -8,6 +8,7 @@
 #include "cache/keys.h"
 #include "runtime/kelvo.h"
 #include "cache/cache.h"
+#include "cache/process.h"
 #include "shm/epoch.h"
 #include "shm/lock.h"
 #include "runtime/log.h"
@@ -95,5 +96,6 @@ void kelvoSharedShutdown(void)
 {
     kelvoReader = {};
     kelvoSharedData = nullptr;
+    kelvoCacheProcessForgetArena();
     kelvoShDestroy();
 }

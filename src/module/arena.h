@@ -19,8 +19,8 @@ struct kelvoRuntimeStats;
 int kelvoSharedStartup(void);
 /*
  * Drops this process's mapping of the arena and every pointer into it (root,
- * epoch reader); nothing inside the arena is freed, as forked children may
- * still use it.
+ * epoch reader, the cache's process record); nothing inside the arena is
+ * freed, as forked children may still use it.
  */
 void kelvoSharedShutdown(void);
 /* The lock kind named by a kelvo.locks.* directive's current text. */

@@ -1,7 +1,8 @@
 /*
  * The module's entry into the engine: the module entry, MINIT (the hook
- * records filled and the registration half on every call, set-up half once
- * per process image), MSHUTDOWN, the
+ * records filled and the registration half on every call, the set-up half
+ * when no start-up of this process image owns an arena), MSHUTDOWN (the
+ * owner's arena dropped), the
  * kelvo.* directives and their clamped copy in kelvoCfgVals, the globals'
  * constructor and destructor, and the interrupt hook. The globals themselves
  * are the runtime's (runtime/kelvo.cc).
@@ -333,23 +334,35 @@ static PHP_MINIT_FUNCTION(kelvo)
     if (kelvoStartupPID)
         return SUCCESS;
     kelvoStartupPID = kelvoGetPid();
-    return setupHalf();
+    if (setupHalf() == SUCCESS)
+        return SUCCESS;
+    /* The failed half removed its arena: a later start-up in this image starts over. */
+    kelvoStartupPID = 0;
+    return FAILURE;
 }
-
-static bool isCommandLineSapi(void) { return sapi_module.name && strncasecmp(sapi_module.name, "cli", 3) == 0; }
 
 static PHP_MSHUTDOWN_FUNCTION(kelvo)
 {
-    if (isCommandLineSapi() && kelvoGetPid() == kelvoStartupPID) {
+    /*
+     * Whatever the server: a web server's parent (Apache's on a graceful
+     * restart) shuts the module down and starts it again in a process that
+     * lives on, and the new start-up maps a new arena.
+     */
+    if (kelvoStartupPID && kelvoGetPid() == kelvoStartupPID) {
         kelvoLogNotice("%s:%d MSHUTDOWN - Kelvo is shutting down, bye bye", KELVO_LOG_SITE);
         /*
          * Only this process's mapping is dropped: nothing inside the arena is
-         * freed or cleared, because children the script forked may still be
-         * running on the root, the table and the heap.
+         * freed or cleared, because the children forked from this process (a
+         * server's workers of the last generation, a script's children) may
+         * still be running on the root, the table and the heap. The kernel
+         * frees the pages with the last of their mappings.
          */
         kelvoSharedShutdown();
         /* This process's state outside the arena: compressor contexts and libraries. */
         kelvoPackShutdown();
+        /* A start-up in this process image after this one sets up anew: its own settings and arena. */
+        kelvoStartupPID = 0;
+        kelvoCfgVals.initialized = false;
     }
     /* The watcher thread is this process's, whatever the SAPI. */
     kelvoWatcherStop();
@@ -381,6 +394,10 @@ static PHP_MINFO_FUNCTION(kelvo)
 
 static PHP_GINIT_FUNCTION(kelvo)
 {
+    /* Globals made again after an earlier shutdown in this process image (a server's parent that
+     * restarts the module, the module staying loaded): the children forked from here inherit the
+     * mark, and with it set their SIGIO reader and termination clean-up would do nothing. */
+    kelvoGlobalsShutdown = 0;
     memset(kelvo_globals, 0, sizeof *kelvo_globals);
     kelvo_globals->start_time = time(nullptr);
     zend_hash_init(&kelvo_globals->plinks, 8, nullptr, pefreeZValPtr, 1);

@@ -197,6 +197,9 @@ void setActive(bool active)
 
 void kelvoLifecycleStartup(void)
 {
+    /* A server's parent that shut the module down starts it again in the same image (Apache's, on a
+     * graceful restart, when the module stays loaded): its children inherit this. */
+    kelvoShutdown = 0;
     static bool installed;
     if (!installed)
         installed = atexit(atexitHandler) == 0;

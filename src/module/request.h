@@ -18,7 +18,8 @@ int kelvoRequestStartup(void);
 int kelvoRequestShutdown(void);
 int kelvoRequestPostDeactivate(void);
 
-/* Module start-up: the exit handler, and the cached process id with its fork handler. */
+/* Module start-up: the exit handler, the cached process id with its fork handler, and the shutdown
+ * mark of an earlier start-up in this process image cleared. */
 void kelvoLifecycleStartup(void);
 
 /* A child forked during a request carries on a copy of it: one more active request (kelvoForkChildHook). */

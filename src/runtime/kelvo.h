@@ -4,9 +4,10 @@
  * process statics of start-up, and the random bytes every component draws
  * from. Engine side; the per-process settings are in cfgvals.h (engine-free).
  *
- * MINIT has two halves: registration (every call) and set-up (once per
- * process image, in the process that then owns the shared arena, recorded in
- * kelvoStartupPID). Forked workers inherit the set-up half's results.
+ * MINIT has two halves: registration (every call) and set-up (in the process
+ * that then owns the shared arena, recorded in kelvoStartupPID, until its
+ * MSHUTDOWN drops the arena). Forked workers inherit the set-up half's
+ * results.
  */
 #ifndef KELVO_H
 #define KELVO_H
@@ -60,10 +61,11 @@ ZEND_END_MODULE_GLOBALS(kelvo)
 ZEND_EXTERN_MODULE_GLOBALS(kelvo)
 #define KELVO_G(v) ZEND_MODULE_GLOBALS_ACCESSOR(kelvo, v)
 
-/* Set by the globals destructor; termination clean-up stops once it is. */
+/* Set by the globals destructor, cleared by their constructor; termination clean-up and the SIGIO
+ * reader stop while it is set. */
 extern volatile sig_atomic_t kelvoGlobalsShutdown;
 
-/* Process id of the process that ran the set-up half of MINIT; 0 before. */
+/* Process id of the process that ran the set-up half of MINIT; 0 before, and again after its MSHUTDOWN. */
 extern pid_t kelvoStartupPID;
 
 /* The engine's interrupt hook that kelvoInterruptFunction chains to. */

@@ -15,7 +15,8 @@
 
 /* 1 between request start and the end of request-end duties. */
 extern volatile sig_atomic_t kelvoRequestActive;
-/* Set when persistent links are torn down at process shutdown: the signal reader does nothing then. */
+/* Set when persistent links are torn down at process shutdown: the signal reader does nothing then.
+ * Cleared by module start-up. */
 extern volatile sig_atomic_t kelvoShutdown;
 
 /* This process's ids as the kernel gave them; zero until first asked, and again in a forked child. */

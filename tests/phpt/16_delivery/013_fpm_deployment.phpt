@@ -10,6 +10,7 @@ require __DIR__ . '/../inc/one_attempt.inc';
 kelvo_one_attempt(__FILE__);
 require __DIR__ . '/fpm.inc';
 require __DIR__ . '/../inc/own_server.inc';
+require __DIR__ . '/writer.inc';
 
 const KEYS = 8;
 const LOOPS = 8;
@@ -79,111 +80,6 @@ try {
 }
 echo json_encode($r);
 PHP;
-
-/* The outside writer: SETs over a raw socket, one at a time; each value names its key and a version. */
-final class Writer
-{
-    public $socket = null;
-    public ?string $pending = null; // key of the SET awaiting its reply
-    private string $in = '';
-    public float $nextAt = 0.0;
-    public int $version = 0;
-    /** @var array<string, array{0: float[], 1: int[]}> per key: acknowledgement times and the versions they made true */
-    public array $truth = [];
-    /** @var array{0: int, 1: float}[] restarts: the version they took, and when the key was gone for every client */
-    public array $restarts = [];
-
-    public function __construct(private int $port) {}
-
-    public function connected(): bool
-    {
-        if ($this->socket === null) {
-            $this->socket = @stream_socket_client("tcp://127.0.0.1:$this->port", $e, $m, 0.5) ?: null;
-            $this->socket && stream_set_blocking($this->socket, false);
-            $this->in = '';
-        }
-        return $this->socket !== null;
-    }
-
-    public function lost(): void
-    {
-        $this->socket && fclose($this->socket);
-        $this->socket = null;
-        $this->pending = null; // its fate is unknown: never acknowledged, it makes nothing true
-        $this->nextAt = microtime(true) + 0.02;
-    }
-
-    public function send(string $key): void
-    {
-        $value = "$key:v" . ++$this->version;
-        fwrite($this->socket, sprintf("*3\r\n$3\r\nSET\r\n$%d\r\n%s\r\n$%d\r\n%s\r\n", strlen($key), $key, strlen($value), $value));
-        $this->pending = $key;
-    }
-
-    public function readable(): void
-    {
-        $chunk = @fread($this->socket, 4096);
-        if ($chunk === false || ($chunk === '' && feof($this->socket))) {
-            $this->lost();
-            return;
-        }
-        $this->in .= $chunk;
-        if (!str_contains($this->in, "\r\n")) {
-            return;
-        }
-        if (str_starts_with($this->in, '+OK') && $this->pending !== null) {
-            $this->made($this->pending, $this->version, microtime(true));
-        }
-        $this->in = '';
-        $this->pending = null;
-        $this->nextAt = microtime(true) + 0.002;
-    }
-
-    public function made(string $key, int $version, float $at): void
-    {
-        $this->truth[$key][0][] = $at;
-        $this->truth[$key][1][] = $version;
-    }
-
-    /** The version of a read value: null when it is not a value of this key. */
-    public function versionOf(string $key, mixed $value, float $end): ?int
-    {
-        if ($value === false) { // absent: true since the last restart before the read ended, or from the start
-            $taken = -1;
-            foreach ($this->restarts as [$version, $killedAt]) {
-                if ($killedAt < $end) {
-                    $taken = $version;
-                }
-            }
-            return $taken;
-        }
-        return is_string($value) && preg_match('/^(.*):v(\d+)$/', $value, $m) && $m[1] === $key ? (int) $m[2] : null;
-    }
-
-    /** The newest version of the key acknowledged before a time, with its acknowledgement time. */
-    public function acknowledgedBefore(string $key, float $at): array
-    {
-        [$times, $versions] = $this->truth[$key] ?? [[], []];
-        [$lo, $hi] = [0, count($times)];
-        while ($lo < $hi) {
-            $mid = intdiv($lo + $hi, 2);
-            $times[$mid] < $at ? $lo = $mid + 1 : $hi = $mid;
-        }
-        return $lo === 0 ? [-1, 0.0] : [$versions[$lo - 1], $times[$lo - 1]];
-    }
-
-    /** When the key first held something newer than a version: how stale a read of that version was. */
-    public function supersededAt(string $key, int $version): float
-    {
-        [$times, $versions] = $this->truth[$key];
-        foreach ($versions as $i => $v) {
-            if ($v > $version) {
-                return $times[$i];
-            }
-        }
-        return INF;
-    }
-}
 
 $server = new OwnServer(['--enable-debug-command', 'yes']);
 $keys = array_map(fn($i) => "dep:k$i", range(0, KEYS - 1));

@@ -11,7 +11,9 @@
 #include "link/link.h"
 #include "module/request.h"
 #include "runtime/lifecycle.h"
+#include "shm/epoch.h"
 #include "shm/shared.h"
+#include "shm/shmalloc.h"
 #include "support/shm_fork.h"
 #include "wire/reply.h"
 
@@ -24,7 +26,9 @@ extern "C" {
 #include <signal.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -99,22 +103,83 @@ TEST(ModuleLifecycle, ShutdownGivesBackTheHooksItReplaced)
     EXPECT_EQ(handlerOf(SIGSEGV), segvBefore);
 }
 
-TEST(ModuleLifecycle, SecondStartupRegistersAgainWithoutChainingToItself)
+/* Shared anonymous mappings of exactly `bytes` in this process: the arenas it maps. */
+static int arenasMapped(uint64_t bytes)
 {
-    {
-        Engine engine("kelvo.databases=7\n");
-        ASSERT_TRUE(engine.started);
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 && perms[3] == 's' &&
+            line.find("/dev/zero") != std::string::npos && to - from == bytes)
+            count++;
     }
-    pid_t owner = kelvoStartupPID;
-    EXPECT_EQ(owner, getpid());
-    Engine engine("kelvo.databases=9\n");
+    return count;
+}
+
+TEST(ModuleLifecycle, ShutdownDropsTheArenaWhileAForkedChildKeepsIt)
+{
+    constexpr uint64_t arenaBytes = 20 << 20;
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    pid_t child;
+    {
+        Engine engine("kelvo.maxmemory=20M\n");
+        ASSERT_TRUE(engine.started);
+        EXPECT_EQ(arenasMapped(arenaBytes), 1);
+        kelvoSharedData->stats[30] = 0x6b656c766f;
+        child = forkChild([&] {
+            /* Runs on after its parent shut the module down, as a server's worker of the last generation does. */
+            char go;
+            if (read(toChild[0], &go, 1) != 1)
+                return false;
+            const kelvoSharedRoot *root = kelvoSharedData;
+            bool kept = arenasMapped(arenaBytes) == 1 && root && root->stats[30] == 0x6b656c766f;
+            return write(fromChild[1], kept ? "y" : "n", 1) == 1 && kept;
+        });
+    }
+    // Dropped by the process that mapped it, with every pointer into it.
+    EXPECT_EQ(arenasMapped(arenaBytes), 0);
+    EXPECT_EQ(kelvoSharedData, nullptr);
+    EXPECT_EQ(kelvoShArenaPtr, nullptr);
+    EXPECT_EQ(kelvoReader.rec, nullptr);
+    EXPECT_EQ(kelvoStartupPID, 0);
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    char kept = 0;
+    EXPECT_EQ(read(fromChild[0], &kept, 1), 1);
+    EXPECT_EQ(kept, 'y');
+    EXPECT_EQ(waitChild(child), 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        close(fd);
+}
+
+TEST(ModuleLifecycle, SecondStartupSetsUpAnewWithoutChainingToItself)
+{
+    constexpr uint64_t arenaBytes = 20 << 20;
+    {
+        Engine engine("kelvo.databases=7\nkelvo.maxmemory=20M\n");
+        ASSERT_TRUE(engine.started);
+        EXPECT_EQ(kelvoStartupPID, getpid());
+        EXPECT_EQ(kelvoSharedData->requests.total, 1u);
+    }
+    EXPECT_EQ(kelvoGlobalsShutdown, 1);
+    // A web server's parent shuts the module down and starts it again, in the same process image.
+    Engine engine("kelvo.databases=9\nkelvo.maxmemory=20M\n");
     ASSERT_TRUE(engine.started);
-    EXPECT_EQ(kelvoStartupPID, owner);
+    // The shutdown marks are gone: the children forked from here read their links' pushes on SIGIO.
+    EXPECT_EQ(kelvoGlobalsShutdown, 0);
+    EXPECT_EQ(kelvoShutdown, 0);
+    EXPECT_EQ(kelvoStartupPID, getpid());
     EXPECT_NE(orig_interrupt_function, kelvoInterruptFunction);
     EXPECT_NE(zend_hash_str_find_ptr(CG(class_table), ZEND_STRL("kelvo\\exception")), nullptr);
-    // Settings are fixed by the first start-up of the process image.
-    EXPECT_EQ(kelvoCfgVals.databases, 7u);
-    EXPECT_STREQ(INI_STR("kelvo.databases"), "7");
+    // Its own settings, and one arena, new: only this start-up's request is counted in it.
+    EXPECT_EQ(kelvoCfgVals.databases, 9u);
+    EXPECT_STREQ(INI_STR("kelvo.databases"), "9");
+    EXPECT_EQ(arenasMapped(arenaBytes), 1);
+    ASSERT_NE(kelvoSharedData, nullptr);
+    EXPECT_EQ(kelvoSharedData->requests.total, 1u);
 }
 
 /* A running engine with the module and one open request, around each test. */
