@@ -1122,6 +1122,7 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
     zend_long node = -1;
     int32_t slot = -1;
     bool built;
+    kelvoClusterBuildMark mark = kelvoClusterMarkBuild(cobj);
     if (route->callback) {
         kelvoQuerySetClear(&rqs);
         kelvoRespCmdInitCmd(&req, flags, cmd);
@@ -1134,12 +1135,13 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         kelvoRespCmdInitCmd(&req, flags, cmd);
         built = row->std.respFn(execute_data, return_value, &req, tmpl) == 0;
     }
+    built = built && kelvoClusterBuildStands(cobj, mark);
     if (built && !route->callback) {
         slot = int32_t(slotOf(cobj, route, row, &rqs, &req));
         node = cobj->slots[slot];
     }
     Outcome outcome = Outcome::Failed;
-    if (built && !EG(exception))
+    if (built)
         outcome = processCall(return_value, &rqs, &req, row, route, node, cobj, slot);
     kelvoQuerySetRelease(&rqs, outcome == Outcome::Hit    ? KELVO_RQS_OUTCOME_HIT
                                : outcome == Outcome::Sent ? KELVO_RQS_OUTCOME_MISS
