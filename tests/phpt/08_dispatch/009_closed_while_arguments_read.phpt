@@ -1,5 +1,5 @@
 --TEST--
-PHP code that closes the client while a command's arguments are read (__toString, a destructor, __serialize, __sleep, an error handler, a cached value's __unserialize): the command fails with "Connection closed", or goes out on the link connected again outside a batch; no batch is left half-built and the client works afterwards
+PHP code that closes the client while a command's arguments are read (__toString, a destructor, __serialize, __sleep, an error handler, a cached value's __unserialize, a channel name): the command fails with "Connection closed", or goes out on the link connected again outside a batch; no batch is left half-built and the client works afterwards
 --EXTENSIONS--
 kelvo
 --FILE--
@@ -15,6 +15,7 @@ final class Hook
     public static ?Kelvo\Kelvo $client = null;
     public static ?string $action = null;
     public static string $connect = 'connect';
+    public static float $readTimeout = 0.0;
 
     public static function fire(): void
     {
@@ -25,7 +26,8 @@ final class Hook
         }
         self::$client->close();
         if ($action === 'again') {
-            self::$client->{self::$connect}(kelvo_test_env('KELVO_TEST_HOST'), (int) kelvo_test_env('KELVO_TEST_PORT'));
+            self::$client->{self::$connect}(kelvo_test_env('KELVO_TEST_HOST'), (int) kelvo_test_env('KELVO_TEST_PORT'),
+                                            0.0, null, 0, self::$readTimeout);
         }
     }
 }
@@ -100,6 +102,11 @@ $shapes = [
     'hscan' => [function ($k) { $it = new Cursor(); return $k->hscan('closed:h', $it); }, false],
     'sscan' => [function ($k) { $it = new Cursor(); return $k->sscan('closed:set', $it); }, false],
     'zscan' => [function ($k) { $it = new Cursor(); return $k->zscan('closed:z', $it); }, false],
+    /* Subscribed on the new link, it waits for a message until the read timeout. */
+    'subscribe' => [function ($k) {
+        Hook::$readTimeout = 0.3;
+        return $k->subscribe([new Key('closed:ch')], fn() => false);
+    }, false],
 ];
 
 function fresh(string $connect): Kelvo\Kelvo
@@ -138,6 +145,7 @@ function runCase(callable $call, string $action, string $mode, string $connect):
         $out = preg_replace('/ \(KELVO_ERR_[A-Z_]+; [^)]*\)$/', '', $e->getMessage()) . " ({$e->getCode()})";
     }
     Hook::$action = null;
+    Hook::$readTimeout = 0.0;
     if (!$k->isConnected()) {
         $k->$connect(kelvo_test_env('KELVO_TEST_HOST'), (int) kelvo_test_env('KELVO_TEST_PORT'));
     }
@@ -235,4 +243,6 @@ sscan                close plain    Connection closed (1)
 sscan                again plain    ["m"]
 zscan                close plain    Connection closed (1)
 zscan                again plain    {"m":1}
+subscribe            close plain    Connection closed (1)
+subscribe            again plain    Resource temporarily unavailable (1)
 pconnect checked
