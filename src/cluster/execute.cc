@@ -220,8 +220,13 @@ bool answerFromCache(const Road &road, zend_long idx, uint32_t slot, kelvoQueryS
         zval_ptr_dtor(&cached);
         return false;
     }
-    /* Reported as the single-server client does, on the template's settings. */
-    kelvoReturnValue(&road.cobj->tmpl, result, out, &cached);
+    /* Reported as the single-server client does, on the template's settings, as asked: outside a
+     * transaction, whatever one the unpacking's PHP code (a __wakeup) opened meanwhile. */
+    robj *tmpl = &road.cobj->tmpl;
+    uint64_t mode = tmpl->mode;
+    tmpl->mode &= ~kelvoModeMulti;
+    kelvoReturnValue(tmpl, result, out, &cached);
+    tmpl->mode = mode;
     *failed = result != KELVO_RES_SUCCESS;
     return true;
 }

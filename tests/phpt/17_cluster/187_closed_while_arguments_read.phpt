@@ -1,5 +1,5 @@
 --TEST--
-PHP code that closes the cluster while a command's arguments are read (__toString, __serialize): outside a transaction the command goes out on nodes connected again; inside one it fails with "Connection closed" and nothing of the transaction is applied; the cluster works afterwards
+PHP code that closes the cluster while a command's arguments are read (__toString, __serialize): outside a transaction the command goes out on nodes connected again; inside one it fails with "Connection closed" and nothing of the transaction is applied; the cluster works afterwards. A cached value whose __unserialize opens a transaction is answered as asked
 --EXTENSIONS--
 kelvo
 --FILE--
@@ -87,6 +87,28 @@ foreach ([false, true] as $persistent) {
         }
     }
 }
+
+/* A cached value whose __unserialize opens a transaction: the read was asked outside one and is answered so. */
+class Opens
+{
+    public static ?Kelvo\Cluster $client = null;
+    public int $v = 1;
+    public function __unserialize(array $data): void
+    {
+        $this->v = $data['v'];
+        if (self::$client) {
+            self::$client->multi();
+        }
+    }
+}
+$k = new Kelvo\Cluster(null, $cluster->seeds);
+$k->setOption(Kelvo\Kelvo::OPT_SERIALIZER, Kelvo\Kelvo::SERIALIZER_PHP);
+$k->set("{$t}opens", new Opens());
+$k->get("{$t}opens"); /* the next read is the cache's */
+Opens::$client = $k;
+[$value, $meta] = $k->getWithMeta("{$t}opens");
+Opens::$client = null;
+echo 'cached read that opens a transaction: ', json_encode([$value->v, $meta['cached']]), ', then exec ', json_encode($k->exec()), "\n";
 ?>
 --EXPECT--
 own   get              plain "S"
@@ -113,3 +135,4 @@ pool  rawCommand       plain "s:1:\"S\";"
 pool  rawCommand       multi Connection closed (1) q=false
 pool  keys             plain 2
 pool  keys             multi Connection closed (1) q=false
+cached read that opens a transaction: [1,true], then exec []
