@@ -173,6 +173,30 @@ foreach (['connect', 'pconnect'] as $connect) {
     }
 }
 echo "pconnect checked\n";
+
+/* A cached value whose __unserialize opens a transaction: its answer is not given from inside the
+ * transaction the read never asked for; the read goes the server's way, into that transaction. */
+class Opens
+{
+    public static ?Kelvo\Kelvo $client = null;
+    public int $v = 1;
+    public function __unserialize(array $data): void
+    {
+        $this->v = $data['v'];
+        if (self::$client) {
+            self::$client->multi();
+        }
+    }
+}
+$k = fresh('connect');
+$k->set('closed:opens', new Opens());
+$k->get('closed:opens'); /* the next read is the cache's */
+Opens::$client = $k;
+$r = $k->getWithMeta('closed:opens');
+Opens::$client = null;
+$done = $k->exec();
+echo 'cached read that opens a transaction: ', $r === $k ? 'queued' : json_encode($r), ', exec ',
+    json_encode([$done[0][0]->v, $done[0][1]['cached']]), "\n";
 ?>
 --EXPECT--
 get                  close plain    Connection closed (1)
@@ -246,3 +270,4 @@ zscan                again plain    {"m":1}
 subscribe            close plain    Connection closed (1)
 subscribe            again plain    Resource temporarily unavailable (1)
 pconnect checked
+cached read that opens a transaction: queued, exec [1,false]
