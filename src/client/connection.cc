@@ -691,6 +691,27 @@ int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet, bool firstMayRide)
     return step == SyncStep::Ready ? 0 : -1;
 }
 
+int kelvoReadyAgain(robj *ro, kelvoReadied readied)
+{
+    if (EG(exception)) {
+        return -1;
+    }
+    if (kelvoReadiedLinkStands(ro, readied)) {
+        return 0;
+    }
+    /* A batch is the link's: one that went with it cannot take the request, whatever was opened since. */
+    if (readied.batch || kelvoInBatch(ro) || ro->info.type < 0) {
+        kelvoThrowException(KELVO_ERR_IO, "Connection closed");
+        return -1;
+    }
+    zval *it = ro->it;
+    if (kelvoSyncObject(ro, KELVO_LINK_READY, false) != 0) {
+        return -1;
+    }
+    ro->it = it;
+    return 0;
+}
+
 /* Builds information and link in one step; -1 with an exception pending and `info` released. */
 int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoOptionWord flags, zend_string *host,
                  zend_long port, double connectTimeout, double readTimeout, uint32_t db, zend_string *user,

@@ -40,6 +40,45 @@ int kelvoConnect(redisInfo *outInfo, kelvoLink *outLink, bool persistent, kelvoO
 int kelvoSyncObject(robj *ro, uint32_t wanted, bool quiet, bool firstMayRide = false);
 
 /*
+ * What a call's readying left for the request it builds next: the link readied and the batch
+ * found open. Building runs PHP code (an argument's __toString, a destructor, an error handler,
+ * a serializer, a cached value's __wakeup), which may close the client, connect it again or use
+ * it before the request goes out.
+ */
+struct kelvoReadied {
+    uint64_t serial;   /* the link's connection number: another connection, another number */
+    uint32_t releases; /* the object's links given up so far */
+    uint64_t batch;
+};
+
+inline kelvoReadied kelvoReadiedOf(const robj *ro)
+{
+    return {ro->link.serial, ro->releases, ro->mode & kelvoModeBatch};
+}
+
+/* The readied link is still the object's and ready. */
+inline bool kelvoReadiedLinkStands(const robj *ro, kelvoReadied readied)
+{
+    return ro->link.serial == readied.serial && ro->releases == readied.releases && ro->link.state == KELVO_LINK_READY;
+}
+
+/* The readied link stands and the batch found is still the one open. */
+inline bool kelvoReadiedStill(const robj *ro, kelvoReadied readied)
+{
+    return kelvoReadiedLinkStands(ro, readied) && (ro->mode & kelvoModeBatch) == readied.batch;
+}
+
+/*
+ * After PHP code ran between a readying and the send: 0 when the request may go out, on the
+ * readied link still ready (in whatever batch that code left open) or, for a call outside any
+ * batch, on a link readied again here (the client was connected again, or its link was lost);
+ * the SCAN iterator the request points at is kept. -1 when it may not: that code left an
+ * exception, the readying failed (thrown), or "Connection closed" (KELVO_ERR_IO) is thrown for a
+ * client closed under the call or a batch that went with its link.
+ */
+int kelvoReadyAgain(robj *ro, kelvoReadied readied);
+
+/*
  * kelvoSyncObject's steady case alone: true when the link was ready with nothing to do but mark
  * it drained (done); false, having changed nothing, when the whole readying is needed.
  */

@@ -25,9 +25,16 @@ struct PendingCall {
     PendingCall *next;
 };
 
-/* An event waiting for delivery: to every registered object of an endpoint, or to one object
+/*
+ * An event waiting for delivery: to every registered object of an endpoint, or to one object
  * (its own write). Its calls are listed when delivery starts, so listeners added or removed by
- * the callables themselves never shift what the event reaches. */
+ * the callables themselves never shift what the event reaches.
+ *
+ * Its round: 0 for an event raised outside any callable, one more than the delivering event's
+ * for one a callable raised (a callable that writes fires its own listeners again). An event
+ * of a round above kLastRound is dropped: a listener that writes what it listens to would
+ * otherwise feed itself for ever.
+ */
 struct PendingEvent {
     zend_string *endpoint; /* null for an own write */
     zend_object *target;   /* counted owner of `targetRo`; own writes only */
@@ -35,16 +42,21 @@ struct PendingEvent {
     zend_string *key; /* null: a flush */
     bool client;
     bool listed;
+    uint8_t round;
     PendingCall *calls;
     PendingEvent *next;
 };
+
+/* Events raised by the callables of an event raised by a callable are not delivered. */
+constexpr uint8_t kLastRound = 1;
 
 /* Per process, request memory. */
 struct ProcessState {
     PendingEvent *head = nullptr;
     PendingEvent *tail = nullptr;
     bool queueHeld = false;
-    pid_t pid = 0; /* the process the registry and the queue belong to */
+    pid_t pid = 0;       /* the process the registry and the queue belong to */
+    uint8_t calling = 0; /* the round of the event whose callable runs (while one runs) */
 };
 ProcessState state;
 
@@ -116,9 +128,30 @@ void dropWaitingEvents()
     state.tail = nullptr;
 }
 
+/*
+ * The last waiting event already says what a server's event would: the same invalidation, as
+ * every link of the process that tracks the key and the writer's own link are told (a flush
+ * reaches them all). Telling it twice in a row adds nothing, and a listener that writes what it
+ * hears would see its echoes double at each dispatch.
+ */
+bool repeatsLast(const zend_string *endpoint, const char *key, size_t length, uint8_t round)
+{
+    const PendingEvent *last = state.tail;
+    if (!endpoint || !last || last->listed || !last->endpoint || last->round != round ||
+        !zend_string_equals(last->endpoint, endpoint))
+        return false;
+    if (!key || !last->key)
+        return !key && !last->key;
+    return ZSTR_LEN(last->key) == length && memcmp(ZSTR_VAL(last->key), key, length) == 0;
+}
+
 void enqueue(zend_string *endpoint, robj *target, const char *key, size_t length, bool client)
 {
+    uint8_t round = KELVO_G(in_invalidation_callback) ? uint8_t(state.calling + 1) : 0;
+    if (round > kLastRound || repeatsLast(endpoint, key, length, round))
+        return;
     auto *e = static_cast<PendingEvent *>(ecalloc(1, sizeof(PendingEvent)));
+    e->round = round;
     e->endpoint = endpoint ? zend_string_copy(endpoint) : nullptr;
     if (target) {
         e->target = ownerOf(target);
@@ -283,8 +316,8 @@ void listEvent(PendingEvent *e)
     ZEND_HASH_FOREACH_END();
 }
 
-/* Runs one listener: 0, or -1 when the engine could not call it. */
-int call(PendingCall *c)
+/* Runs one listener for an event of round `round`: 0, or -1 when the engine could not call it. */
+int call(PendingCall *c, uint8_t round)
 {
     /* A record unregistered since (a cluster's node dropped with its object's topology) is not touched. */
     robj *ro = c->ro;
@@ -311,6 +344,7 @@ int call(PendingCall *c)
     fci.named_params = nullptr;
     kelvoAssert(KELVO_G(in_invalidation_callback) == 0);
     KELVO_G(in_invalidation_callback) = 1;
+    state.calling = round;
     zend_result rc = zend_call_function(&fci, &fcc);
     KELVO_G(in_invalidation_callback) = 0;
     if (rc == SUCCESS)
@@ -327,7 +361,7 @@ int call(PendingCall *c)
 
 /* Delivers waiting events in order until none is left, a listener throws or one cannot be
  * called (that event is dropped; -1). Never while a listener runs: the running delivery goes
- * on with what was added meanwhile. */
+ * on with what was added meanwhile, one round deep at most (PendingEvent), so it ends. */
 int deliver()
 {
     if (KELVO_G(in_invalidation_callback))
@@ -343,7 +377,7 @@ int deliver()
                 return count;
             e->calls = c->next;
             c->next = nullptr;
-            int rc = call(c);
+            int rc = call(c, e->round);
             freeCalls(c);
             if (rc != 0) {
                 state.head = e->next;

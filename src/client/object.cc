@@ -510,6 +510,7 @@ void kelvoLinkReleaseRObj(robj *ro, int closing)
     }
     memset(&ro->link, 0, sizeof ro->link);
     ro->connState = 0;
+    ro->releases++;
 }
 
 bool kelvoRefuseWhileReading(const robj *ro, bool quiet)

@@ -132,6 +132,9 @@ struct robj {
     /* 1 while exec() reads and folds a batch's replies (a cluster's template: its transaction's):
      * PHP code those replies run (a __wakeup, a listener) must not use the link the batch owns. */
     uint8_t reading;
+    /* Links given up (kelvoLinkReleaseRObj): a pooled connection comes back with its own serial,
+     * so a call tells by this that the link it readied went, even when the same one came back. */
+    uint32_t releases;
     /* The sketch lookups and admissions count in instead of the endpoint's (a cluster's nodes share
      * one per seed list); null: the endpoint's. */
     struct kelvoCms *sketch;

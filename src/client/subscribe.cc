@@ -115,9 +115,11 @@ void kelvoSubscribeOn(INTERNAL_FUNCTION_PARAMETERS, robj *ro, int cmd, zend_obje
 {
     const kelvoSubscribeFamily &family = kelvoSubscribeFamilyOf(cmd);
     const kelvoCommandInfo *row = kelvoClientCommands.commandRow(cmd);
+    /* The names' own PHP code (__toString) may close the client or connect it again. */
+    kelvoReadied readied = kelvoReadiedOf(ro);
     rrc req{};
     kelvoRespCmdInitCmd(&req, 0, cmd);
-    if (row->std.respFn(execute_data, return_value, &req, ro) != 0 || EG(exception)) {
+    if (row->std.respFn(execute_data, return_value, &req, ro) != 0 || kelvoReadyAgain(ro, readied) != 0) {
         kelvoRespCmdRelease(&req);
         RETURN_FALSE;
     }

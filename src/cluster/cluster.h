@@ -75,6 +75,7 @@ struct kelvoClusterObject {
     uint8_t tls;                /* the seeds' scheme: every node is reached over TLS */
     uint8_t multiFailed;        /* a command of the open transaction failed: it was discarded */
     uint8_t constructed;        /* __construct ran: another one starts over */
+    uint32_t closes;            /* close() calls: a transaction's command built across one finds it gone */
     HashTable *scanCursors;     /* cursor -> [node index -> link serial]: the pages scan() handed out */
     zend_string *lastKey;       /* the last cached read's key, held, and its slot */
     uint16_t lastKeySlot;

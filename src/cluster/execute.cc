@@ -220,8 +220,13 @@ bool answerFromCache(const Road &road, zend_long idx, uint32_t slot, kelvoQueryS
         zval_ptr_dtor(&cached);
         return false;
     }
-    /* Reported as the single-server client does, on the template's settings. */
-    kelvoReturnValue(&road.cobj->tmpl, result, out, &cached);
+    /* Reported as the single-server client does, on the template's settings, as asked: outside a
+     * transaction, whatever one the unpacking's PHP code (a __wakeup) opened meanwhile. */
+    robj *tmpl = &road.cobj->tmpl;
+    uint64_t mode = tmpl->mode;
+    tmpl->mode &= ~kelvoModeMulti;
+    kelvoReturnValue(tmpl, result, out, &cached);
+    tmpl->mode = mode;
     *failed = result != KELVO_RES_SUCCESS;
     return true;
 }
@@ -1122,6 +1127,7 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
     zend_long node = -1;
     int32_t slot = -1;
     bool built;
+    kelvoClusterBuildMark mark = kelvoClusterMarkBuild(cobj);
     if (route->callback) {
         kelvoQuerySetClear(&rqs);
         kelvoRespCmdInitCmd(&req, flags, cmd);
@@ -1134,12 +1140,13 @@ void kelvoClusterCommand(zend_execute_data *execute_data, zval *return_value, in
         kelvoRespCmdInitCmd(&req, flags, cmd);
         built = row->std.respFn(execute_data, return_value, &req, tmpl) == 0;
     }
+    built = built && kelvoClusterBuildStands(cobj, mark);
     if (built && !route->callback) {
         slot = int32_t(slotOf(cobj, route, row, &rqs, &req));
         node = cobj->slots[slot];
     }
     Outcome outcome = Outcome::Failed;
-    if (built && !EG(exception))
+    if (built)
         outcome = processCall(return_value, &rqs, &req, row, route, node, cobj, slot);
     kelvoQuerySetRelease(&rqs, outcome == Outcome::Hit    ? KELVO_RQS_OUTCOME_HIT
                                : outcome == Outcome::Sent ? KELVO_RQS_OUTCOME_MISS

@@ -217,6 +217,7 @@ ZEND_METHOD(Kelvo_Cluster, close)
     /* A transaction does not outlive the links it was queued on. */
     kelvoFreeCallbacks(&cobj->tmpl);
     cobj->multiFailed = 0;
+    cobj->closes++;
     /* Only the links go: each node keeps its connection information and reconnects when next used. */
     for (uint64_t i = 0; i < cobj->nodes; i++) {
         kelvoClusterNode *node = cobj->node[i];

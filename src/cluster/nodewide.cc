@@ -99,11 +99,12 @@ int queueOnNode(kelvoClusterObject *cobj, zend_long idx, const kelvoCommandInfo 
 bool buildOnTemplate(zend_execute_data *execute_data, zval *return_value, int cmd, rrc *req,
                      const kelvoCommandInfo **row)
 {
+    kelvoClusterObject *cobj = kelvoClusterGetObjectZVal(ZEND_THIS);
+    kelvoClusterBuildMark mark = kelvoClusterMarkBuild(cobj);
     *row = kelvoGetCommandRCmd(cmd);
     kelvoAssert((*row)->type == KELVO_CMDTYPE_STANDARD);
     kelvoRespCmdInitCmd(req, KELVO_INITIALIZED | KELVO_CLUSTER_ROUTABLE, cmd);
-    return (*row)->std.respFn(execute_data, return_value, req, &kelvoClusterGetObjectZVal(ZEND_THIS)->tmpl) == 0 &&
-           !EG(exception);
+    return (*row)->std.respFn(execute_data, return_value, req, &cobj->tmpl) == 0 && kelvoClusterBuildStands(cobj, mark);
 }
 
 /* The call queued on every node of `nodes`; EXEC folds their results into one, as the call does outside. */

@@ -4,6 +4,7 @@
  */
 #include "cluster/execute.h"
 #include "cluster/routing.h"
+#include "cluster/transaction.h"
 #include "catalog/cmdinfo.h"
 #include "commands/admin.h"
 #include "commands/multi.h"
@@ -72,6 +73,7 @@ void reportArity(robj *tmpl, const zend_string *name, int argc, int32_t arity)
 
 int rawCommand(zval *return_value, kelvoClusterObject *cobj, zval *target, zend_string *name, zval *args, int argc)
 {
+    kelvoClusterBuildMark mark = kelvoClusterMarkBuild(cobj);
     zend_long node = -1;
     if (kelvoClusterDirectedCmdSlot(target, cobj, &node) != 0)
         return -1;
@@ -123,7 +125,7 @@ int rawCommand(zval *return_value, kelvoClusterObject *cobj, zval *target, zend_
         }
     }
     int rc = -1;
-    if (!EG(exception))
+    if (kelvoClusterBuildStands(cobj, mark))
         rc = kelvoClusterProcessCommand(return_value, &rqs, &req, row, route, node, cobj);
     kelvoQuerySetRelease(&rqs, rc == 0 ? KELVO_RQS_OUTCOME_MISS : KELVO_RQS_OUTCOME_ERROR);
     kelvoRespCmdRelease(&req);

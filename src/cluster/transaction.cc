@@ -634,6 +634,17 @@ void kelvoClusterQueueGroup(kelvoClusterObject *cobj, size_t from, int32_t cmd, 
     tmpl->mode = mode;
 }
 
+bool kelvoClusterBuildStands(const kelvoClusterObject *cobj, kelvoClusterBuildMark mark)
+{
+    if (EG(exception))
+        return false;
+    if (mark.inTransaction && cobj->closes != mark.closes) {
+        kelvoThrowException(KELVO_ERR_IO, "Connection closed");
+        return false;
+    }
+    return true;
+}
+
 void kelvoClusterAbortTransaction(kelvoClusterObject *cobj)
 {
     endOnNodes(cobj);

@@ -48,6 +48,29 @@ void kelvoClusterQueueNode(kelvoClusterObject *cobj, zend_long idx);
  */
 void kelvoClusterQueueGroup(kelvoClusterObject *cobj, size_t from, int32_t cmd, zval *parts);
 
+/*
+ * The transaction open when a command's building starts: the building runs PHP code (an
+ * argument's __toString, a destructor, a serializer) that may close the cluster, and with it
+ * the transaction.
+ */
+struct kelvoClusterBuildMark {
+    uint32_t closes;
+    bool inTransaction;
+};
+
+inline kelvoClusterBuildMark kelvoClusterMarkBuild(const kelvoClusterObject *cobj)
+{
+    return {cobj->closes, (cobj->tmpl.mode & kelvoModeMulti) != 0};
+}
+
+/*
+ * After the building: false, with "Connection closed" (KELVO_ERR_IO) thrown, when the
+ * transaction it was built for was closed meanwhile (the command must not go out on its own);
+ * false with an exception left pending; else true. Outside a transaction a close leaves nothing
+ * behind: the nodes connect again when used.
+ */
+bool kelvoClusterBuildStands(const kelvoClusterObject *cobj, kelvoClusterBuildMark mark);
+
 /* Whether `idx` is in the open transaction (a node-wide command's MULTI queueing reads it). */
 bool kelvoClusterNodeJoined(const kelvoClusterObject *cobj, zend_long idx);
 

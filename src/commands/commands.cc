@@ -411,9 +411,15 @@ int kelvoZStrInTokenSetCi(const zend_string *s, const char *a, size_t alen, cons
 
 namespace {
 
-/* Runs a built request and ends the call: counts, releases, and false on failure (then returns false). */
-bool finishCall(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req, bool built)
+/*
+ * Runs a built request and ends the call: counts, releases, and false on failure (then returns
+ * false). The request goes out only where the link readied for it still stands (kelvoReadyAgain):
+ * building it ran the caller's PHP code.
+ */
+bool finishCall(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, rrc *req, bool built,
+                kelvoReadied readied)
 {
+    built = built && kelvoReadyAgain(ro, readied) == 0;
     /* Taken before the request leaves: a lease raised, or a write of one of its keys seen, while it
      * is out keeps its reply from being stored. */
     if (row->type == KELVO_CMDTYPE_CACHED && row->cached.putFn)
@@ -430,11 +436,16 @@ bool finishCall(zval *return_value, robj *ro, const kelvoCommandInfo *row, kelvo
     return false;
 }
 
-/* The cache role's answer where the shared cache may give one (never inside MULTI): a hit or a
- * cached WRONGTYPE becomes the return value, or a value entry of the pipeline. */
-bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, zval *return_value)
+/*
+ * The cache role's answer where the shared cache may give one (never inside MULTI): a hit or a
+ * cached WRONGTYPE becomes the return value, or a value entry of the pipeline. An answer whose
+ * unpacking ran PHP code that moved the client off what was readied is not given: the call then
+ * takes the server's way, which judges the link again.
+ */
+bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, zval *return_value,
+                     kelvoReadied readied)
 {
-    if (rqs->serverOnly || (ro->mode & kelvoModeMulti) || !kelvoCacheMayAnswer(ro))
+    if (rqs->serverOnly || (ro->mode & kelvoModeMulti) || !kelvoReadiedStill(ro, readied) || !kelvoCacheMayAnswer(ro))
         return false;
     /* Inside a subscribe callback, invalidations may wait on the socket behind the message. */
     if (ro->opts.flags & kelvoOptInSubscribeCallback)
@@ -443,7 +454,7 @@ bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, 
     ZVAL_UNDEF(&cached);
     kelvoLeaseClockHold tick(std::exchange(ro->steadyMs, 0));
     int result = row->cached.getFn(&cached, rqs, ro);
-    if (result == KELVO_RES_MISS) {
+    if (result == KELVO_RES_MISS || !kelvoReadiedStill(ro, readied)) {
         zval_ptr_dtor(&cached);
         return false;
     }
@@ -457,7 +468,7 @@ bool answerFromCache(robj *ro, const kelvoCommandInfo *row, kelvoQuerySet *rqs, 
  * False when the call is not that plain or the cache holds no plain answer; the call then takes
  * its whole way, as if this had not been tried.
  */
-bool hitAtOnce(zend_execute_data *execute_data, zval *return_value, robj *ro, kelvoHitFn hit)
+bool hitAtOnce(zend_execute_data *execute_data, zval *return_value, robj *ro, kelvoHitFn hit, kelvoReadied readied)
 {
     kelvoCallKey key;
     if (!kelvoPlainCall(ro, true) || !kelvoCallKeyOf(&key, execute_data, ro->opts.prefix))
@@ -470,6 +481,13 @@ bool hitAtOnce(zend_execute_data *execute_data, zval *return_value, robj *ro, ke
     zval answer;
     if (!hit(queued ? &answer : return_value, ro, key.bytes, key.len))
         return false;
+    if (!kelvoReadiedStill(ro, readied)) {
+        /* Unpacking the answer ran PHP code that closed or reused the client: the whole way judges it. */
+        zval *given = queued ? &answer : return_value;
+        zval_ptr_dtor(given);
+        ZVAL_NULL(given);
+        return false;
+    }
     if (queued)
         kelvoReturnValue(ro, KELVO_RES_SUCCESS, return_value, &answer);
     ro->steadyMs = 0;
@@ -507,8 +525,9 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
     const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
     if (kelvoSyncObject(ro, KELVO_LINK_READY, false, kelvoChangesNothing(row)) != 0)
         RETURN_FALSE;
+    kelvoReadied readied = kelvoReadiedOf(ro);
     if (row->type == KELVO_CMDTYPE_CACHED && row->cached.hitFn &&
-        hitAtOnce(execute_data, return_value, ro, row->cached.hitFn))
+        hitAtOnce(execute_data, return_value, ro, row->cached.hitFn, readied))
         return;
     uint8_t reqFlags = (ro->opts.flags & kelvoOptWithMeta) ? KELVO_REQ_META : 0;
     rrc req{};
@@ -518,7 +537,7 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
         kelvoAttachEndpoint(ro);
         kelvoQuerySetStart(&rqs, reqFlags, cmd);
         built = row->cached.queryFn(execute_data, return_value, &rqs, ro) == 0;
-        if (built && answerFromCache(ro, row, &rqs, return_value)) {
+        if (built && answerFromCache(ro, row, &rqs, return_value, readied)) {
             kelvoQuerySetRelease(&rqs, KELVO_RQS_OUTCOME_HIT);
             return;
         }
@@ -531,7 +550,7 @@ void kelvoCommand(INTERNAL_FUNCTION_PARAMETERS, int cmd)
         kelvoRespCmdInitCmd(&req, reqFlags, cmd);
         built = row->std.respFn(execute_data, return_value, &req, ro) == 0;
     }
-    finishCall(return_value, ro, row, &rqs, &req, built && !EG(exception));
+    finishCall(return_value, ro, row, &rqs, &req, built, readied);
 }
 
 /* -- rawCommand ------------------------------------------------------------------------------------ */
@@ -569,6 +588,7 @@ bool changesConnectionState(const zend_string *name, zval *args, int argc)
 
 int kelvoRawCommand(zval *return_value, robj *ro, zend_string *name, zval *args, int argc)
 {
+    kelvoReadied readied = kelvoReadiedOf(ro);
     if (changesConnectionState(name, args, argc))
         ro->link.rawState = 1;
     int cmd = REDIS_CMD_UNKNOWN;
@@ -577,7 +597,7 @@ int kelvoRawCommand(zval *return_value, robj *ro, zend_string *name, zval *args,
     if (kelvoStringToRedisCmd(&cmd, ZSTR_VAL(name), ZSTR_LEN(name)) != 0) {
         kelvoRespCmdInitLen(&req, KELVO_REQ_RAW, ZSTR_VAL(name), ZSTR_LEN(name));
         catPlain(&req, args, argc);
-        return finishCall(return_value, ro, &kelvoUnknownCmd, &rqs, &req, !EG(exception)) ? 0 : -1;
+        return finishCall(return_value, ro, &kelvoUnknownCmd, &rqs, &req, true, readied) ? 0 : -1;
     }
     const kelvoCommandInfo *row = kelvoGetCommandRCmd(cmd);
     if (row->flags & KELVO_CMD_NO_RAW) {
@@ -606,7 +626,7 @@ int kelvoRawCommand(zval *return_value, robj *ro, zend_string *name, zval *args,
             ZVAL_FALSE(return_value);
             return -1;
         }
-        if (answerFromCache(ro, row, &rqs, return_value)) {
+        if (answerFromCache(ro, row, &rqs, return_value, readied)) {
             kelvoQuerySetRelease(&rqs, KELVO_RQS_OUTCOME_HIT);
             return 0;
         }
@@ -623,7 +643,7 @@ int kelvoRawCommand(zval *return_value, robj *ro, zend_string *name, zval *args,
         if (cmd == REDIS_CMD_MSETEX && argc > 0)
             kelvoRespCmdSetNumber(&req, static_cast<uint64_t>(zval_get_long(&args[0])));
     }
-    return finishCall(return_value, ro, row, &rqs, &req, !EG(exception)) ? 0 : -1;
+    return finishCall(return_value, ro, row, &rqs, &req, true, readied) ? 0 : -1;
 }
 
 extern "C" {

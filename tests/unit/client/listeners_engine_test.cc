@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -182,6 +183,33 @@ TEST(Listeners, AListenerThatWritesAKeyItMatchesHearsItAfterItReturns)
     run("$c->set('ev:n1', 1);");
     EXPECT_EQ(takeLog(), "begin ev:n1 | end ev:n1 | begin ev:n2 | end ev:n2");
     EXPECT_EQ(KELVO_G(in_invalidation_callback), 0u);
+}
+
+TEST(Listeners, AListenerThatWritesWhatItHearsHearsItOnceMoreAndNoMore)
+{
+    start("$c->onInvalidated(function ($e) use ($c) {"
+          "  $GLOBALS['log'][] = $e->key . ($e->client ? ' own' : '');"
+          "  $c->set('ev:again', 1);"
+          "}, 'ev:*');");
+    queueFor(identity("c"), "ev:from-server");
+    EXPECT_EQ(run("$out = $c->dispatchEvents();"), "2");
+    EXPECT_EQ(takeLog(), "ev:from-server | ev:again own");
+    EXPECT_EQ(run("$out = $c->dispatchEvents();"), "0");
+    // An own write outside any dispatch starts the same two rounds.
+    run("$c->set('ev:first', 1);");
+    EXPECT_EQ(takeLog(), "ev:first own | ev:again own");
+    EXPECT_EQ(KELVO_G(in_invalidation_callback), 0u);
+}
+
+TEST(Listeners, AnInvalidationRepeatedInARowIsDeliveredOnce)
+{
+    start("$c->listen(recorder('r'));");
+    std::string mine = identity("c");
+    for (const char *key : std::initializer_list<const char *>{"k", "k", "j", "k", nullptr, nullptr})
+        queueFor(mine, key);
+    EXPECT_EQ(run("$out = $c->dispatchEvents();"), "4");
+    EXPECT_EQ(takeLog(), "r Invalidated [\"k\",false,\"*\"] | r Invalidated [\"j\",false,\"*\"] | "
+                         "r Invalidated [\"k\",false,\"*\"] | r Flushed [null,false,null]");
 }
 
 TEST(Listeners, AThrowingListenerReachesTheCallerAndTheRestWaitsForTheNextDispatch)
