@@ -430,6 +430,17 @@ function arguments(Fuzz $f, ReflectionMethod $m): array
             $args[] = hostile($f);
         }
     }
+    // A server keeps a client's patterns in a list: PSUBSCRIBE and PUNSUBSCRIBE of n names cost it
+    // n * n steps, and 100,000 of them stop it for over a minute (a node of the shared cluster
+    // stopped for 500 ms is failed over under every other test). The subscribe family gets at most
+    // 1,000 names a call.
+    if (str_contains(strtolower($m->getName()), 'subscribe')) {
+        foreach ($args as $i => $a) {
+            if (is_array($a) && count($a) > 1000) {
+                $args[$i] = array_slice($a, 0, 1000);
+            }
+        }
+    }
     // A TLS handshake with the fuzz server's plain port never ends: it waits as long as the
     // timeouts given allow, so they stay short there.
     if (is_string($args[0] ?? null) && str_starts_with($args[0], 'tls://')) {

@@ -81,16 +81,24 @@ function removeClusterKeys(): void
     $pattern = addcslashes((string) $prefix, '*?[]\\') . '*';
     foreach (array_filter(explode(' ', (string) getenv('KELVO_TEST_CLUSTER_SEEDS'))) as $node) {
         $conn = @stream_socket_client("tcp://$node", $errno, $errstr, 5);
-        if (!$conn || !$prefix || (command($conn, ['ROLE'])[0] ?? '') !== 'master') {
+        if (!$conn || !$prefix) {
             continue;
         }
-        $cursor = '0';
-        do {
-            [$cursor, $keys] = command($conn, ['SCAN', $cursor, 'MATCH', $pattern, 'COUNT', '1000']);
-            foreach ($keys as $key) {
-                command($conn, ['UNLINK', $key]);
+        stream_set_timeout($conn, 10);
+        try {
+            if ((command($conn, ['ROLE'])[0] ?? '') !== 'master') {
+                continue;
             }
-        } while ($cursor !== '0');
+            $cursor = '0';
+            do {
+                [$cursor, $keys] = command($conn, ['SCAN', $cursor, 'MATCH', $pattern, 'COUNT', '1000']);
+                foreach ($keys as $key) {
+                    command($conn, ['UNLINK', $key]);
+                }
+            } while ($cursor !== '0');
+        } catch (RuntimeException $e) {
+            fwrite(STDERR, "php fuzz: the run's keys on $node were not all removed: {$e->getMessage()}\n");
+        }
         fclose($conn);
     }
 }
