@@ -99,7 +99,8 @@ final class Fuzz
 
     public function __construct(public int $seed)
     {
-        $this->r = new Random\Randomizer(new Random\Engine\Mt19937($seed));
+        // Neighbouring seeds must not begin alike: the engine takes a hash of the seed.
+        $this->r = new Random\Randomizer(new Random\Engine\Xoshiro256StarStar(hash('sha256', "kelvo fuzz $seed", true)));
         $this->verbose = getenv('KELVO_FUZZ_VERBOSE') === '1';
     }
 
