@@ -324,9 +324,23 @@ function plausible(Fuzz $f, ReflectionParameter $p, string $method): mixed
     return $f->pick(['k1', 'k2', '{t}k3', 'f1', 'v1', '0', '1', 'member', 'LIMIT', 'WITHSCORES', 'GET', 'COUNT', 'MATCH', '*', 'ns']);
 }
 
+/* A listener that rebuilds what was invalidated, as users write them: it writes every time. */
+function rebuilder(Fuzz $f): Closure
+{
+    return function (...$a) use ($f) {
+        $t = $f->target;
+        if ($t instanceof Kelvo\Kelvo || $t instanceof Kelvo\Cluster) {
+            $t->set('cb', 'rebuilt');
+            $t->get('cb');
+        }
+        return true;
+    };
+}
+
 function callback(Fuzz $f): mixed
 {
     return $f->pick([
+        rebuilder($f),
         fn(...$a) => false,
         fn(...$a) => true,
         function (...$a) use ($f) { $f->strike('callback'); return $f->chance(0.5); },
@@ -370,7 +384,7 @@ function node(Fuzz $f): mixed
 
 function connectionArray(Fuzz $f): array
 {
-    return array_filter([
+    $a = array_filter([
         'host' => $f->pick(safeHosts()),
         'port' => $f->pick(safePorts()),
         'connectTimeout' => $f->pick([0.5, -1, INF, NAN, 'x']),
@@ -381,6 +395,11 @@ function connectionArray(Fuzz $f): array
         'database' => $f->pick([0, 1, -1, PHP_INT_MAX]),
         'ssl' => $f->pick([null, [], ['verify_peer' => false]]),
     ], fn() => $f->chance(0.7));
+    // As in arguments(): a TLS handshake with a plain port waits as long as it is allowed to.
+    if (str_starts_with((string) ($a['host'] ?? ''), 'tls://')) {
+        $a['connectTimeout'] = $a['readTimeout'] = 0.1;
+    }
+    return $a;
 }
 
 /* Every option id the classes declare (their OPT_ constants) and some that no class declares. */
@@ -461,7 +480,7 @@ function describe(mixed $v, int $depth = 0): string
         return strlen($v) > 40 ? 'str(' . strlen($v) . ')' : '"' . addcslashes($v, "\0..\37\177..\377\\\"\$") . '"';
     }
     if (is_array($v)) {
-        if (count($v) > 6 || $depth > 1) {
+        if (count($v) > 12 || $depth > 1) {
             return 'array(' . count($v) . ')';
         }
         $parts = [];
@@ -520,11 +539,15 @@ function tame(mixed $t): void
 
 function client(Fuzz $f, string $state): Kelvo\Kelvo
 {
-    $k = match ($state) {
-        'odd-construct' => new Kelvo\Kelvo(...[$f->pick(safeHosts()), $f->pick(safePorts()), 0.1, 0.1, $f->pick([[], ['persistent' => true], ['stream' => ['verify_peer' => false]]])]),
-        'options-array' => new Kelvo\Kelvo(connectionArray($f)),
-        default => new Kelvo\Kelvo(),
+    $args = match ($state) {
+        'odd-construct' => [$f->pick(safeHosts()), $f->pick(safePorts()), 0.1, 0.1, $f->pick([[], ['persistent' => true], ['stream' => ['verify_peer' => false]]])],
+        'options-array' => [connectionArray($f)],
+        default => [],
     };
+    if ($args) {
+        echo 'S new Kelvo\Kelvo(', implode(', ', array_map('describe', $args)), ")\n";
+    }
+    $k = new Kelvo\Kelvo(...$args);
     $f->target = $k;
     tame($k);
     if ($state === 'never') {
@@ -542,6 +565,12 @@ function client(Fuzz $f, string $state): Kelvo\Kelvo
         case 'multi': $k->multi($f->pick([Kelvo\Kelvo::MULTI, Kelvo\Kelvo::PIPELINE, 7])); break;
         case 'pipeline': $k->pipeline(); break;
         case 'options': oddOptions($f, $k); break;
+        case 'listening':
+            $k->onInvalidated(rebuilder($f));
+            $k->onFlushed(rebuilder($f));
+            $k->set('cb', 'v');
+            $k->get('cb');
+            break;
         case 'cache-toggled':
             $k->get('k1');
             $k->setOption(Kelvo\Kelvo::OPT_USE_CACHE, false);
@@ -598,7 +627,7 @@ function subject(Fuzz $f, ReflectionClass $c): array
 {
     switch ($c->getName()) {
         case 'Kelvo\Kelvo':
-            $state = $f->pick(['connected', 'connected', 'never', 'closed', 'multi', 'pipeline', 'options', 'cache-toggled', 'pconnect', 'odd-construct', 'options-array']);
+            $state = $f->pick(['connected', 'connected', 'never', 'closed', 'multi', 'pipeline', 'options', 'cache-toggled', 'listening', 'pconnect', 'odd-construct', 'options-array']);
             return [client($f, $state), $state];
         case 'Kelvo\Cluster':
             if (!clusterSeeds()) {
@@ -733,7 +762,9 @@ fwrite($out, "B $seed " . $class->getName() . "\n");
 try {
     [$obj, $state] = subject($f, $class);
 } catch (Throwable $e) {
-    [$obj, $state] = [null, 'failed: ' . get_class($e)];
+    // A client whose odd set-up failed is fuzzed never connected; other classes keep their static methods.
+    $obj = $class->getName() === 'Kelvo\Kelvo' ? client($f, 'never') : null;
+    $state = 'set-up failed (' . get_class($e) . ': ' . substr($e->getMessage(), 0, 80) . ')';
 }
 fwrite($out, "S $state\n");
 // The run's end: a batch of slow calls stops there rather than holding the run up.
@@ -746,7 +777,7 @@ for ($i = 0; $i < $calls && microtime(true) < $until; $i++) {
         if ($class->getName() === 'Kelvo\Table') {
             $args = tableArgs($f, $m, $args);
         }
-        if (endsByDesign($obj, $m->getName(), $args)) {
+        if (endsByDesign($obj, $m->getName(), $args) || (!$m->isStatic() && $obj === null)) {
             continue;
         }
         fwrite($out, "C $i " . $class->getName() . '::' . $m->getName() . '(' . implode(', ', array_map('describe', $args)) . ")\n");
