@@ -207,7 +207,9 @@ class ByteList {
     {
         if (!reserve(length))
             return;
-        memcpy(bytes_ + used_, bytes, length);
+        /* An empty key or name may be kept without bytes: a null pointer memcpy must not see. */
+        if (length > 0)
+            memcpy(bytes_ + used_, bytes, length);
         entries_[count_++] = {used_, length, number};
         used_ += length;
     }
