@@ -628,7 +628,9 @@ function subject(Fuzz $f, ReflectionClass $c): array
     switch ($c->getName()) {
         case 'Kelvo\Kelvo':
             $state = $f->pick(['connected', 'connected', 'never', 'closed', 'multi', 'pipeline', 'options', 'cache-toggled', 'listening', 'pconnect', 'odd-construct', 'options-array']);
-            return [client($f, $state), $state];
+            // Named before the set-up, which may be what fails or hangs.
+            echo "S $state\n";
+            return [client($f, $state), ''];
         case 'Kelvo\Cluster':
             if (!clusterSeeds()) {
                 throw new RuntimeException('KELVO_TEST_CLUSTER_SEEDS is not set');
@@ -766,7 +768,9 @@ try {
     $obj = $class->getName() === 'Kelvo\Kelvo' ? client($f, 'never') : null;
     $state = 'set-up failed (' . get_class($e) . ': ' . substr($e->getMessage(), 0, 80) . ')';
 }
-fwrite($out, "S $state\n");
+if ($state !== '') {
+    fwrite($out, "S $state\n");
+}
 // The run's end: a batch of slow calls stops there rather than holding the run up.
 $until = (float) (getenv('KELVO_PHPFUZZ_UNTIL') ?: INF);
 for ($i = 0; $i < $calls && microtime(true) < $until; $i++) {
