@@ -208,7 +208,9 @@ class ByteList {
     {
         if (!reserve(length + 1))
             return;
-        memcpy(bytes_ + used_, bytes, length);
+        /* An empty key or name may be kept without bytes: a null pointer memcpy must not see. */
+        if (length > 0)
+            memcpy(bytes_ + used_, bytes, length);
         bytes_[used_ + length] = '\0';
         entries_[count_++] = {used_, length, number};
         used_ += length + 1;
