@@ -694,9 +694,10 @@ function tableArgs(Fuzz $f, ReflectionMethod $m, array $args): array
 function oracle(mixed $obj, string $method, array $args, mixed $result): void
 {
     $method = strtolower($method);
-    // A port outside 0-65535 names no port: a connection "made" to it went to another one.
+    // A port outside 0-65535 names no port: a connection "made" to it went to another one. -1 is
+    // the port not given (the default, or the one a URL host names).
     if ($obj instanceof Kelvo\Kelvo && in_array($method, ['connect', 'pconnect'], true) && $result === true
-        && is_int($args[1] ?? null) && ($args[1] < 0 || $args[1] > 65535)) {
+        && is_int($args[1] ?? null) && ($args[1] < -1 || $args[1] > 65535)) {
         fwrite(STDOUT, "F $method() to port {$args[1]} returned true\n");
         exit(1);
     }
