@@ -2,6 +2,7 @@
 #include "link/watch.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -50,12 +51,16 @@ bool takeTurnedOff(int fd)
     return __atomic_fetch_and(&turnedOff[fd / 64], ~bit, __ATOMIC_ACQ_REL) & bit;
 }
 
+/* Set by a new watcher once it is about to wait (see startThread). */
+int watcherWaiting;
+
 /* The watcher's loop: each wake marks its sockets, then raises the count that the looks read. */
 void *watchLoop(void *arg)
 {
     uintptr_t fds = reinterpret_cast<uintptr_t>(arg);
     int epfd = int(fds >> 32), stopfd = int(fds & 0xffffffffu);
     epoll_event events[32];
+    __atomic_store_n(&watcherWaiting, 1, __ATOMIC_RELEASE);
     for (;;) {
         int n = epoll_wait(epfd, events, 32, -1);
         if (n < 0) {
@@ -110,10 +115,18 @@ bool startThread()
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     uintptr_t fds = (uintptr_t(uint32_t(watcher.epfd)) << 32) | uint32_t(watcher.stopfd);
+    __atomic_store_n(&watcherWaiting, 0, __ATOMIC_RELAXED);
     int rc = pthread_create(&watcher.thread, &attr, watchLoop, reinterpret_cast<void *>(fds));
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
-    return rc == 0;
+    if (rc != 0)
+        return false;
+    /* Returned only once the thread has started: a fork (pcntl_fork, the script's next line) then
+     * never copies a thread in the middle of its start, holding a lock of the C library's or of a
+     * sanitizer's runtime that the child would wait on for ever. */
+    while (!__atomic_load_n(&watcherWaiting, __ATOMIC_ACQUIRE))
+        sched_yield();
+    return true;
 }
 
 bool startWatcher()
