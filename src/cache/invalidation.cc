@@ -431,7 +431,9 @@ namespace {
 /*
  * Arms one record: signal-driven first, then drained, so that what arrives from then on raises a
  * signal (the handler, held off until the arming is done, reads it then) and what came before is
- * read here. The caller has the handler in place.
+ * read here. A watch of the request's stays on: it costs one wake of the watcher when something
+ * arrives, where turning it off and on again would cost two system calls every request. The caller
+ * has the handler in place.
  */
 void arm(kelvoPLink *p)
 {
@@ -458,9 +460,6 @@ void arm(kelvoPLink *p)
         fcntl(fd, F_SETFL, 0);
         return;
     }
-    /* The signal tells of what comes while it idles: the watcher waking too would only take a core
-     * from the processes that read what the signal invalidates. The request start watches it again. */
-    kelvoWatchOff(p->ctx);
     p->armed = 1;
     p->armedMissed = __atomic_load_n(&sigio.missed, __ATOMIC_RELAXED);
     kelvoLeaseMarkArmed(p->lease);
